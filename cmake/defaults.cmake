@@ -1,0 +1,10 @@
+# Warnings and sanitizers that every Kavri target takes.
+add_library(kavri_defaults INTERFACE)
+target_compile_options(kavri_defaults INTERFACE -Wall -Wextra -Werror)
+
+set(KAVRI_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
+if(KAVRI_SANITIZE)
+  target_compile_options(kavri_defaults INTERFACE -fsanitize=${KAVRI_SANITIZE} -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=all)
+  target_link_options(kavri_defaults INTERFACE -fsanitize=${KAVRI_SANITIZE})
+endif()
