@@ -14,7 +14,9 @@ bool is_identifier_char(char c) {
 
 bool all_digits(std::string_view text) {
   for (const char c : text) {
-    if (!is_digit(c)) return false;
+    if (!is_digit(c)) {
+      return false;
+    }
   }
   return true;
 }
@@ -25,11 +27,15 @@ Error error(std::string_view what, std::string_view text) {
 
 // A numeric part: digits only, no leading zero, fits in 64 bits.
 std::optional<std::uint64_t> parse_number(std::string_view digits) {
-  if (digits.empty() || !all_digits(digits) || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  if (digits.empty() || !all_digits(digits) || (digits.size() > 1 && digits[0] == '0')) {
+    return std::nullopt;
+  }
   std::uint64_t value = 0;
   for (const char c : digits) {
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+      return std::nullopt;
+    }
     value = value * 10 + digit;
   }
   return value;
@@ -44,15 +50,21 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view section, boo
   while (true) {
     const std::size_t dot = section.find('.');
     const std::string_view identifier = section.substr(0, dot);
-    if (identifier.empty()) return error("empty " + std::string(kind), text);
+    if (identifier.empty()) {
+      return error("empty " + std::string(kind), text);
+    }
     for (const char c : identifier) {
-      if (!is_identifier_char(c)) return error("invalid character in " + std::string(kind), text);
+      if (!is_identifier_char(c)) {
+        return error("invalid character in " + std::string(kind), text);
+      }
     }
     if (pre_release && identifier.size() > 1 && identifier[0] == '0' && all_digits(identifier)) {
       return error("leading zero in numeric " + std::string(kind), text);
     }
     identifiers.emplace_back(identifier);
-    if (dot == std::string_view::npos) return identifiers;
+    if (dot == std::string_view::npos) {
+      return identifiers;
+    }
     section.remove_prefix(dot + 1);
   }
 }
@@ -74,7 +86,7 @@ Result<Version> parse(std::string_view text) {
     core = core.substr(0, minus);
   }
 
-  static constexpr std::string_view kPartNames[] = {"major", "minor", "patch"};
+  static constexpr std::string_view k_part_names[] = {"major", "minor", "patch"};
   std::uint64_t parts[3] = {};
   for (int i = 0; i < 3; ++i) {
     const std::size_t dot = core.find('.');
@@ -84,14 +96,22 @@ Result<Version> parse(std::string_view text) {
     const std::string_view digits = core.substr(0, dot);
     const std::optional<std::uint64_t> number = parse_number(digits);
     if (!number) {
-      const std::string_view name = kPartNames[i];
-      if (digits.empty()) return error("empty " + std::string(name) + " version", text);
-      if (!all_digits(digits)) return error("non-digit in " + std::string(name) + " version", text);
-      if (digits[0] == '0') return error("leading zero in " + std::string(name) + " version", text);
+      const std::string_view name = k_part_names[i];
+      if (digits.empty()) {
+        return error("empty " + std::string(name) + " version", text);
+      }
+      if (!all_digits(digits)) {
+        return error("non-digit in " + std::string(name) + " version", text);
+      }
+      if (digits[0] == '0') {
+        return error("leading zero in " + std::string(name) + " version", text);
+      }
       return error(std::string(name) + " version too large", text);
     }
     parts[i] = *number;
-    if (dot != std::string_view::npos) core.remove_prefix(dot + 1);
+    if (dot != std::string_view::npos) {
+      core.remove_prefix(dot + 1);
+    }
   }
 
   Version version;
@@ -100,12 +120,16 @@ Result<Version> parse(std::string_view text) {
   version.patch = parts[2];
   if (pre_release) {
     Result<std::vector<std::string>> identifiers = parse_identifiers(*pre_release, true, text);
-    if (!identifiers) return identifiers.error();
+    if (!identifiers) {
+      return identifiers.error();
+    }
     version.pre_release = std::move(identifiers).value();
   }
   if (build) {
     Result<std::vector<std::string>> identifiers = parse_identifiers(*build, false, text);
-    if (!identifiers) return identifiers.error();
+    if (!identifiers) {
+      return identifiers.error();
+    }
     version.build = std::move(identifiers).value();
   }
   return version;
