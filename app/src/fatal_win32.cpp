@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include <string>
+
+#include "src/fatal.h"
+#include "src/thread_name_win32.h"
+
+namespace kavri {
+namespace {
+
+// The fail-fast code for a fatal application exit.
+constexpr unsigned kFastFailFatalAppExit = 7;
+
+// What __fastfail expands to on x64, which MinGW-w64 lacks: the system ends the process at once, with no
+// handler, unwinding or clean-up run.
+[[noreturn]] void fail_fast(unsigned code) {
+  asm volatile("int $0x29" : : "c"(code) : "memory");
+  __builtin_unreachable();
+}
+
+}  // namespace
+
+void fatal(std::string_view message, std::source_location where) {
+  std::string thread = thread_name(GetCurrentThread());
+  if (thread.empty()) thread = "unnamed";
+  const std::string report = "fatal error in thread '" + thread + "' at " + where.file_name() + ":" +
+                             std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n" +
+                             std::string(message) + "\n";
+  // One write, so that the report is not interleaved with another thread's output. A GUI program usually
+  // has no standard error; then the report reaches nobody, and the end is the same.
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(err, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+  }
+  fail_fast(kFastFailFatalAppExit);
+}
+
+}  // namespace kavri
