@@ -1,0 +1,21 @@
+# What `cmake --install` puts on the machine.
+include(GNUInstallDirs)
+
+set(KAVRI_APP_ID "com.pellora.kavri")
+
+if(NOT WIN32)
+  # A Linux desktop finds the program through its desktop entry, its icon in the hicolor theme (under
+  # the application id, which is also the window's icon name) and its AppStream metadata.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/linux/${KAVRI_APP_ID}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/linux/${KAVRI_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(icon "32x32.png:32x32" "128x128.png:128x128" "128x128@2x.png:256x256")
+    string(REPLACE ":" ";" icon "${icon}")
+    list(GET icon 0 source)
+    list(GET icon 1 size)
+    install(FILES ${PROJECT_SOURCE_DIR}/app/icons/${source}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
+            RENAME ${KAVRI_APP_ID}.png)
+  endforeach()
+endif()

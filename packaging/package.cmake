@@ -1,0 +1,36 @@
+# The packages people install: a Debian package (CPack) on Linux.
+set(KAVRI_PACKAGE_MAINTAINER "Pellora Tech <support@pellora.com>" CACHE STRING
+    "Maintainer of the Debian package, name and mail address")
+
+if(NOT WIN32)
+  # Debian wants the copyright notice and a changelog, compressed at maximum and without a time stamp,
+  # in the package's documentation folder.
+  set(doc_dir ${CMAKE_BINARY_DIR}/packaging/doc)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/linux/copyright.in ${doc_dir}/copyright @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/linux/changelog.in ${doc_dir}/changelog @ONLY)
+  add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+                     COMMAND gzip -9 -n -f -k ${doc_dir}/changelog
+                     DEPENDS ${doc_dir}/changelog
+                     COMMENT "Compressing the package's changelog")
+  add_custom_target(kavri_package_doc ALL DEPENDS ${doc_dir}/changelog.gz)
+  install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kavri)
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME kavri)
+  set(CPACK_PACKAGE_VENDOR "Pellora Tech")
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Kavri bookkeeping service")
+  string(CONCAT CPACK_PACKAGE_DESCRIPTION
+         "Kavri opens the Kavri bookkeeping service in a window of its own. It checks that the\n"
+         "service can be reached, shows a notice while the computer is offline and opens the\n"
+         "service as soon as it answers. Links that lead away from the service open in the\n"
+         "system's browser.")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KAVRI_PACKAGE_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  include(CPack)
+endif()
