@@ -25,10 +25,24 @@ for p in "${packages[@]}"; do
 done
 # The machine's own Node.js (with npm) serves when present; Debian's otherwise.
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# The Windows build cross-compiles libbrotli from Debian's source package (apt-get source), so apt needs
+# the source indexes of the archive it already uses: a deb-src twin of each entry but the security
+# archive's, whose pool need not carry the sources of what it lists.
+src822="" srclist=""
+if ! grep -Eqs '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+  src822=$(awk 'BEGIN { RS = ""; ORS = "\n\n" }
+                /(^|\n)Types:[^\n]*deb([ \n]|$)/ && !/-security/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+             /dev/null /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+  srclist=$(sed -n '/-security/!s/^deb /deb-src /p' /dev/null /etc/apt/sources.list 2>/dev/null || true)
+fi
+
+[ ${#missing[@]} -eq 0 ] && [ -z "$src822$srclist" ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+[ -z "$src822" ] || printf '%s\n' "$src822" | $sudo tee /etc/apt/sources.list.d/kavri-deb-src.sources >/dev/null
+[ -z "$srclist" ] || printf '%s\n' "$srclist" | $sudo tee /etc/apt/sources.list.d/kavri-deb-src.list >/dev/null
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+[ ${#missing[@]} -eq 0 ] || $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,2 @@
+# What the Windows build needs beyond the cross compiler, made ready while the build is configured.
+include(${CMAKE_CURRENT_LIST_DIR}/windows-brotli.cmake)
