@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The page tests' browser driver, exactly as package-lock.json pins it.
+npm ci --no-audit --no-fund --loglevel=error >/dev/null
 
 step() { printf '\n=== %s\n' "$*"; }
 
