@@ -38,8 +38,8 @@ constexpr std::uint32_t kIgnoredErrors =
 
 using OpenUts46Fn = UIDNA*(__cdecl*)(std::uint32_t options, UErrorCode* status);
 using NameToAsciiUtf8Fn = std::int32_t(__cdecl*)(const UIDNA* idna, const char* name, std::int32_t length,
-                                                  char* dest, std::int32_t capacity, UIDNAInfo* info,
-                                                  UErrorCode* status);
+                                                 char* dest, std::int32_t capacity, UIDNAInfo* info,
+                                                 UErrorCode* status);
 using CloseFn = void(__cdecl*)(UIDNA* idna);
 
 template <class Fn>

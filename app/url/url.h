@@ -22,13 +22,13 @@ enum class HostKind : std::uint8_t {
 class Url {
  public:
   std::string_view href() const { return href_; }
-  std::string_view scheme() const;  // lower case, without the ":"
-  std::string_view username() const;
-  std::string_view password() const;
-  std::string_view host() const;  // as serialised; empty when there is none
+  std::string_view scheme() const { return view(0, scheme_end_); }  // lower case, without the ":"
+  std::string_view username() const { return view(username_start_, username_end_); }
+  std::string_view password() const { return view(password_start_, password_end_); }
+  std::string_view host() const { return view(host_start_, host_end_); }  // as serialised; empty when none
   HostKind host_kind() const { return host_kind_; }
-  std::optional<std::uint16_t> port() const { return port_; }  // absent when none or the default
-  std::string_view path() const;                               // serialised path, or the opaque path
+  std::optional<std::uint16_t> port() const { return port_; }             // absent when none or the default
+  std::string_view path() const { return view(path_start_, path_end_); }  // serialised, or the opaque path
   bool has_opaque_path() const { return opaque_path_; }
   std::optional<std::string_view> query() const;     // without the "?"
   std::optional<std::string_view> fragment() const;  // without the "#"
@@ -38,9 +38,14 @@ class Url {
  private:
   friend class Parser;
 
+  std::string_view view(std::uint32_t begin, std::uint32_t end) const {
+    return std::string_view(href_).substr(begin, end - begin);
+  }
+
   std::string href_;
-  // Offsets into href_. scheme is [0, scheme_end_); the others are half-open ranges, and a missing
-  // query or fragment has query_start_ / fragment_start_ at npos.
+  // Offsets into href_. scheme is [0, scheme_end_); the others are half-open ranges. Without a host, the
+  // credential and host ranges are empty at scheme_end_ + 1. A missing query or fragment has
+  // query_start_ / fragment_start_ at kNpos; otherwise they point just past the "?" or "#".
   std::uint32_t scheme_end_ = 0;
   std::uint32_t username_start_ = 0, username_end_ = 0;
   std::uint32_t password_start_ = 0, password_end_ = 0;
