@@ -50,8 +50,8 @@ TEST(AssetStoreTest, EveryFileOfTheFolderIsAKey) {
     keys.emplace_back(entry.key);
   }
   std::ranges::sort(keys);
-  EXPECT_EQ(keys, (std::vector<std::string>{"/caf\xc3\xa9.txt", "/empty.txt", "/index.html", "/logo.png",
-                                            "/style.css", "/sub/index.html"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"/caf\xc3\xa9.txt", "/empty.txt", "/index.html", "/latin1.html",
+                                            "/logo.png", "/style.css", "/sub/index.html"}));
 }
 
 TEST(AssetStoreTest, OnlyPagesGetTheServiceOrigin) {
@@ -64,7 +64,8 @@ TEST(AssetStoreTest, OnlyPagesGetTheServiceOrigin) {
   EXPECT_NE(expected.find("\r\n"), std::string::npos);
   EXPECT_NE(expected.find("@KAVRI_ASSET_SCHEME@ ${KAVRI_SERVICE_ORIGIN}"), std::string::npos);
 
-  for (const char* name : {"style.css", "logo.png", "empty.txt", "caf\xc3\xa9.txt", "sub/index.html"}) {
+  for (const char* name :
+       {"style.css", "logo.png", "empty.txt", "caf\xc3\xa9.txt", "sub/index.html", "latin1.html"}) {
     const auto bytes = store.get(std::string("/") + name);
     ASSERT_TRUE(bytes) << name;
     EXPECT_EQ(text(*bytes), read_file(kFrontEnd + name)) << name;
