@@ -1,5 +1,7 @@
 #include "src/thread_name_win32.h"
 
+#include "src/text_win32.h"
+
 namespace kavri {
 namespace {
 
@@ -14,15 +16,6 @@ Fn kernel32_function(const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel32, name)));
 }
 
-std::string to_utf8(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.pop_back();  // the NUL
-  return out;
-}
-
 }  // namespace
 
 void set_thread_name(HANDLE thread, const wchar_t* name) {
@@ -35,7 +28,7 @@ std::string thread_name(HANDLE thread) {
   if (get == nullptr) return {};
   PWSTR name = nullptr;
   if (FAILED(get(thread, &name)) || name == nullptr) return {};
-  std::string out = to_utf8(name);
+  std::string out = to_utf8(std::wstring_view(name));
   LocalFree(name);
   return out;
 }

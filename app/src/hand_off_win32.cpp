@@ -1,0 +1,32 @@
+// The hand-off on Windows: ShellExecuteExW with the handler's default verb, as Explorer opens a URL.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "src/hand_off.h"
+#include "src/text_win32.h"
+
+namespace kavri {
+
+static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the launch record of 64-bit Windows");
+
+Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program) {
+  const std::wstring text = to_wide(url);
+  const std::wstring file = program ? to_wide(*program) : text;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = 0;
+  info.hwnd = nullptr;
+  info.lpVerb = nullptr;
+  info.lpFile = file.c_str();
+  info.lpParameters = program ? text.c_str() : nullptr;
+  info.lpDirectory = nullptr;
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) {
+    return Error{system_error_text(GetLastError())};
+  }
+  return {};
+}
+
+}  // namespace kavri

@@ -1,0 +1,57 @@
+#include <windows.h>
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "src/fatal.h"
+#include "src/startup.h"
+#include "src/text_win32.h"
+#include "src/thread_name_win32.h"
+
+namespace kavri {
+namespace {
+
+// Reserved, not committed: the system commits the stack as it grows.
+constexpr SIZE_T kContextStack = SIZE_T{8} * 1024 * 1024;
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+struct Handover {
+  std::optional<AssetStore> assets;
+  std::optional<AppContext> context;
+};
+
+DWORD WINAPI build(void* data) {
+  set_thread_name(GetCurrentThread(), L"gen-app-context");
+  auto* handover = static_cast<Handover*>(data);
+  // Nothing may unwind out of a thread's start routine; a failure here is the context's own fatal end.
+  try {
+    handover->context.emplace(build_app_context(std::move(*handover->assets)));
+  } catch (const std::exception& failure) {
+    fatal(failure.what());
+  }
+  handover->assets.reset();
+  return 0;
+}
+
+}  // namespace
+
+AppContext build_context_on_own_thread(AssetStore assets) {
+  Handover handover{.assets = std::move(assets), .context = std::nullopt};
+  const UniqueHandle thread(
+      CreateThread(nullptr, kContextStack, build, &handover, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  if (thread == nullptr) {
+    fatal("unable to create thread with 8MiB stack: " + system_error_text(GetLastError()));
+  }
+  WaitForSingleObject(thread.get(), INFINITE);
+  return std::move(*handover.context);
+}
+
+}  // namespace kavri
