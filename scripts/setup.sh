@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
-  libbrotli-dev brotli libicu-dev libpng-dev libgtest-dev libbenchmark-dev
+  libbrotli-dev brotli libicu-dev libpng-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev
   # Linux shell
   libgtk-4-dev libwebkitgtk-6.0-dev
   # end-to-end tests: display, screenshots, local TLS service, page tests
