@@ -21,9 +21,11 @@ if(NOT EXISTS ${webview2_package}/build/native/include/WebView2.h)
   endif()
 endif()
 
-# __uuidof of every interface of WebView2.h, read from its MIDL_INTERFACE declarations: GCC's __uuidof
-# needs a declaration per type, which MSVC takes from the attribute that MinGW's headers drop.
-set(webview2_uuids ${webview2_root}/include/webview2_uuids.h)
+# webview2_sdk.h: WebView2.h with __uuidof of every interface, read from its MIDL_INTERFACE declarations
+# (GCC's __uuidof needs a declaration per type, which MSVC takes from the attribute that MinGW's headers
+# drop), and the runtime version the SDK targets, which the environment options must report and which
+# the SDK states only in its WRL-based options header.
+set(webview2_uuids ${webview2_root}/include/webview2_sdk.h)
 if(NOT EXISTS ${webview2_uuids})
   file(READ ${webview2_package}/build/native/include/WebView2.h header)
   string(REGEX MATCHALL "MIDL_INTERFACE\\(\"[-0-9a-fA-F]+\"\\)[ \t\r\n]+[A-Za-z0-9_]+" declarations "${header}")
@@ -44,6 +46,10 @@ if(NOT EXISTS ${webview2_uuids})
     endforeach()
     string(APPEND text "__CRT_UUID_DECL(${name}${fields})\n")
   endforeach()
+  file(STRINGS ${webview2_package}/build/native/include/WebView2EnvironmentOptions.h target
+       REGEX "^#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION ")
+  string(REPLACE "CORE_WEBVIEW_TARGET_PRODUCT_VERSION" "KAVRI_WEBVIEW2_TARGET_VERSION" target "${target}")
+  string(APPEND text "\n${target}\n")
   file(WRITE ${webview2_uuids} "${text}")
 endif()
 
