@@ -95,10 +95,15 @@ std::string_view content_type(std::string_view name, std::span<const std::uint8_
   return content_type_for_name(name);
 }
 
-std::vector<std::uint8_t> replacing_invalid_utf8(const std::vector<std::uint8_t>& bytes) {
+// Pages are UTF-8 text: every invalid sequence becomes U+FFFD. Valid pages, the usual case, stay as they are.
+std::vector<std::uint8_t> as_utf8_text(std::vector<std::uint8_t> bytes) {
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (url::is_valid_utf8(view)) {
+    return bytes;
+  }
   std::string text;
   text.reserve(bytes.size());
-  url::append_replacing_invalid_utf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, text);
+  url::append_replacing_invalid_utf8(view, text);
   return {text.begin(), text.end()};
 }
 
@@ -160,7 +165,7 @@ Response handle_asset_request(std::string_view request_url, std::string_view win
     }
     // No content-security policy is configured, so pages are served as decoded, unchanged.
     std::vector<std::uint8_t> body =
-        key->ends_with(".html") ? replacing_invalid_utf8(*bytes) : std::move(*bytes);
+        key->ends_with(".html") ? as_utf8_text(std::move(*bytes)) : std::move(*bytes);
     const std::string_view type = content_type(name, body);
     return respond(200, window_origin, type, std::move(body));
   }
