@@ -1,0 +1,21 @@
+// Per-monitor DPI, with the calls that older systems lack looked up at run time.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace kavri::shell::win32 {
+
+// Per monitor v2 where the system offers it, else per monitor, else system-wide; a refusal is no error.
+void declare_dpi_awareness();
+
+UINT dpi_of(HWND window);
+
+// The window size whose client area is `width` x `height` physical pixels with this style at this DPI.
+SIZE outer_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi);
+
+// Logical pixels to physical at `dpi`.
+inline int scale(std::uint32_t logical, UINT dpi) { return MulDiv(static_cast<int>(logical), static_cast<int>(dpi), 96); }
+
+}  // namespace kavri::shell::win32

@@ -1,0 +1,502 @@
+#include "shell/win32/web_window.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "assets/asset_handler.h"
+#include "build_settings.h"
+#include "shell/origin.h"
+#include "shell/win32/dpi.h"
+#include "shell/win32/environment_options.h"
+#include "shell/win32/json.h"
+#include "shell/win32/loader.h"
+#include "shell/win32/missing_runtime.h"
+#include "src/text_win32.h"
+
+namespace kavri::shell::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"KavriWindow";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kExStyle = 0;
+
+constexpr wchar_t kBrowserArguments[] =
+    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required";
+
+// The page-side entry point of the command bridge. The shell takes the sender's origin from the engine,
+// never from the message.
+constexpr char kEntryScript[] = R"js((() => {
+  const webview = window.chrome && window.chrome.webview;
+  if (!webview) return;
+  const pending = new Map();
+  let last = 0;
+  webview.addEventListener("message", (event) => {
+    const answer = event.data;
+    if (!answer || typeof answer !== "object" || answer.kavri !== 1) return;
+    const waiting = pending.get(answer.id);
+    if (!waiting) return;
+    pending.delete(answer.id);
+    if (answer.ok) waiting.resolve(answer.value);
+    else waiting.reject(answer.error);
+  });
+  const invoke = (command, payload) => new Promise((resolve, reject) => {
+    const id = ++last;
+    pending.set(id, { resolve, reject });
+    webview.postMessage({ id, command: String(command), payload: payload === undefined ? null : payload });
+  });
+  Object.defineProperty(window, "__KAVRI__", { value: Object.freeze({ invoke }) });
+})();)js";
+
+bool valid_label(std::string_view label) {
+  if (label.empty()) return false;
+  for (const char c : label) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '/' || c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// "index.html" opens the bare origin; any other page is resolved against it.
+std::string asset_url(std::string_view page) {
+  const std::string origin = "http://" + std::string(settings::kAssetHost) + "/";
+  if (page == "index.html") return origin;
+  const auto base = url::parse(origin);
+  const auto resolved = base ? url::parse(page, &*base) : std::nullopt;
+  return resolved ? std::string(resolved->href()) : origin;
+}
+
+// The per-user local application-data folder joined with the identifier, made with its parents.
+Result<std::wstring> profile_folder(const std::string& identifier) {
+  PWSTR base = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base);
+  const std::wstring parent = SUCCEEDED(found) && base != nullptr ? base : L"";
+  CoTaskMemFree(base);
+  if (parent.empty()) {
+    return Error{"cannot find the local application-data folder: " +
+                 system_error_text(static_cast<DWORD>(HRESULT_CODE(found)))};
+  }
+  const std::wstring folder = parent + L"\\" + to_wide(identifier);
+  const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
+    return Error{"cannot create the folder " + to_utf8(folder) + ": " + system_error_text(static_cast<DWORD>(made))};
+  }
+  return folder;
+}
+
+// The context's icon as a Windows icon: its pixels with their alpha, and an empty mask.
+HICON make_icon(const std::optional<IconImage>& image) {
+  if (!image || image->pixels.size() != std::size_t{image->width} * image->height * 4 || image->width == 0) {
+    return nullptr;
+  }
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof header;
+  header.bV5Width = static_cast<LONG>(image->width);
+  header.bV5Height = -static_cast<LONG>(image->height);
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  const HDC screen = GetDC(nullptr);
+  const HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
+                                         nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (color == nullptr) return nullptr;
+  auto* out = static_cast<std::uint8_t*>(bits);
+  for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+    out[i] = image->pixels[i + 2];
+    out[i + 1] = image->pixels[i + 1];
+    out[i + 2] = image->pixels[i];
+    out[i + 3] = image->pixels[i + 3];
+  }
+  const HBITMAP mask = CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, nullptr);
+  ICONINFO info{TRUE, 0, 0, mask, color};
+  const HICON icon = mask == nullptr ? nullptr : CreateIconIndirect(&info);
+  if (mask != nullptr) DeleteObject(mask);
+  DeleteObject(color);
+  return icon;
+}
+
+void register_window_class(WNDPROC procedure) {
+  static const bool registered = [procedure] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  (void)registered;
+}
+
+std::string header_lines(const assets::Response& response) {
+  std::string lines;
+  for (const auto& [name, value] : response.headers) {
+    lines += name + ": " + value + "\r\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, WindowDescription description) {
+  if (!valid_label(description.label)) {
+    return Error{"invalid window label \"" + description.label + "\""};
+  }
+  if (state.windows.contains(description.label)) {
+    return Error{"a window labelled \"" + description.label + "\" already exists"};
+  }
+  const std::string start = asset_url(description.page);
+  const auto start_url = url::parse(start);
+  if (!start_url) {
+    return Error{"invalid page \"" + description.page + "\""};
+  }
+  std::unique_ptr<WebWindow> window(new WebWindow(state, std::move(description), origin_of(*start_url)));
+  if (auto frame = window->create_frame(); !frame) {
+    return frame.error();
+  }
+
+  // The window exists but is not shown yet: without a runtime it is discarded unseen.
+  auto loader = webview2_loader();
+  if (!loader) {
+    return loader.error();
+  }
+  CoString version;
+  if (FAILED(loader.value().available_version(nullptr, version.put())) || version.get() == nullptr) {
+    show_missing_runtime_dialog();
+    return Error{"no WebView2 Runtime is available to this user"};
+  }
+  auto profile = profile_folder(state.context.config.identity.identifier);
+  if (!profile) {
+    return profile.error();
+  }
+
+  ShowWindow(window->window_, SW_SHOWNORMAL);
+  SetForegroundWindow(window->window_);
+  if (auto view = window->create_web_view(profile.value(), start); !view) {
+    return view.error();
+  }
+  return window;
+}
+
+WebWindow::WebWindow(App::State& state, WindowDescription description, std::string origin)
+    : state_(state),
+      label_(std::move(description.label)),
+      origin_(std::move(origin)),
+      title_(to_wide(description.title)),
+      user_agent_(to_wide(description.user_agent)),
+      on_navigation_(std::move(description.on_navigation)),
+      inner_size_(description.inner_size),
+      min_inner_size_(description.min_inner_size) {}
+
+WebWindow::~WebWindow() {
+  if (controller_) controller_->Close();
+  if (window_ != nullptr) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+  if (icon_ != nullptr) DestroyIcon(icon_);
+}
+
+// Placed by the system; sized once its monitor, and so its DPI, is known.
+Result<void> WebWindow::create_frame() {
+  register_window_class(&WebWindow::procedure);
+  window_ = CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (window_ == nullptr) {
+    return Error{"cannot create the window: " + system_error_text(GetLastError())};
+  }
+  // Messages before this one go to the default procedure.
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  const UINT dpi = dpi_of(window_);
+  const SIZE outer = outer_size(scale(inner_size_.width, dpi), scale(inner_size_.height, dpi), kStyle, kExStyle, dpi);
+  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  icon_ = make_icon(state_.context.default_window_icon);
+  if (icon_ != nullptr) {
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  }
+  return {};
+}
+
+Result<void> WebWindow::create_web_view(const std::wstring& profile, const std::string& start) {
+  bool done = false;
+  HRESULT outcome = E_PENDING;
+  const auto finish = [&done, &outcome](HRESULT result) {
+    outcome = result;
+    done = true;
+  };
+  const auto on_controller_created =
+      make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>(
+          [this, finish, start](HRESULT result, ICoreWebView2Controller* controller) {
+            finish(FAILED(result) || controller == nullptr ? (FAILED(result) ? result : E_FAIL)
+                                                            : on_controller(controller, start));
+            return S_OK;
+          });
+  const auto on_environment =
+      make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
+          [this, finish, on_controller_created](HRESULT result, ICoreWebView2Environment* environment) {
+            if (FAILED(result) || environment == nullptr) {
+              finish(FAILED(result) ? result : E_FAIL);
+              return S_OK;
+            }
+            environment->AddRef();
+            environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
+            if (const HRESULT created = environment_->CreateCoreWebView2Controller(window_, on_controller_created.get());
+                FAILED(created)) {
+              finish(created);
+            }
+            return S_OK;
+          });
+  const auto options = make_environment_options(kBrowserArguments);
+  const HRESULT started =
+      webview2_loader().value().create_environment(nullptr, profile.c_str(), options.get(), on_environment.get());
+  if (FAILED(started)) {
+    return Error{"cannot start the web engine: " + system_error_text(static_cast<DWORD>(started))};
+  }
+  MSG message;
+  while (!done) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      PostQuitMessage(got == 0 ? static_cast<int>(message.wParam) : 0);
+      return Error{"the event loop ended while the web view was being made"};
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (FAILED(outcome)) {
+    return Error{"cannot create the web view: " + system_error_text(static_cast<DWORD>(outcome))};
+  }
+  return {};
+}
+
+HRESULT WebWindow::on_controller(ICoreWebView2Controller* controller, const std::string& start) {
+  controller->AddRef();
+  controller_ = ComPtr<ICoreWebView2Controller>::adopt(controller);
+  if (const HRESULT got = controller_->get_CoreWebView2(web_view_.put()); FAILED(got)) return got;
+
+  ComPtr<ICoreWebView2Settings> settings;
+  if (const HRESULT got = web_view_->get_Settings(settings.put()); FAILED(got)) return got;
+  settings->put_IsScriptEnabled(TRUE);
+  settings->put_IsStatusBarEnabled(FALSE);
+  settings->put_AreDefaultContextMenusEnabled(TRUE);
+  settings->put_IsZoomControlEnabled(FALSE);
+  settings->put_AreDevToolsEnabled(FALSE);
+  if (const auto s2 = settings.as<ICoreWebView2Settings2>()) s2->put_UserAgent(user_agent_.c_str());
+  if (const auto s3 = settings.as<ICoreWebView2Settings3>()) s3->put_AreBrowserAcceleratorKeysEnabled(TRUE);
+  if (const auto s4 = settings.as<ICoreWebView2Settings4>()) s4->put_IsGeneralAutofillEnabled(TRUE);
+  if (const auto s5 = settings.as<ICoreWebView2Settings5>()) s5->put_IsPinchZoomEnabled(FALSE);
+  if (const auto s6 = settings.as<ICoreWebView2Settings6>()) s6->put_IsSwipeNavigationEnabled(FALSE);
+  if (const auto s9 = settings.as<ICoreWebView2Settings9>()) s9->put_IsNonClientRegionSupportEnabled(TRUE);
+  // The shell takes outside drops itself: the engine's own external drop stays off.
+  if (const auto c4 = controller_.as<ICoreWebView2Controller4>()) c4->put_AllowExternalDrop(FALSE);
+
+  add_handlers();
+  fit_web_view();
+  controller_->put_IsVisible(TRUE);
+  controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  return web_view_->Navigate(to_wide(start).c_str());
+}
+
+void WebWindow::add_handlers() {
+  EventRegistrationToken token;
+  web_view_->add_NavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>(
+          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            CoString uri;
+            args->get_Uri(uri.put());
+            const auto target = url::parse(to_utf8(uri.str()));
+            // What the parser cannot read, the engine could not sensibly load either.
+            const bool allowed = target && (!on_navigation_ || on_navigation_(*target));
+            if (!allowed) args->put_Cancel(TRUE);
+            return S_OK;
+          })
+          .get(),
+      &token);
+  // Handled, with no window: nothing opens, nothing is handed off, the window stays.
+  web_view_->add_NewWindowRequested(
+      make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>(
+          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+            args->put_Handled(TRUE);
+            return S_OK;
+          })
+          .get(),
+      &token);
+
+  web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(kEntryScript).c_str(), nullptr);
+  for (const Facility& facility : state_.facilities) {
+    if (!facility.init_script.empty()) {
+      web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(facility.init_script).c_str(), nullptr);
+    }
+  }
+
+  const std::wstring filter = L"http://" + to_wide(settings::kAssetHost) + L"/*";
+  web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  web_view_->add_WebResourceRequested(
+      make_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>(
+          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+            answer_asset_request(args);
+            return S_OK;
+          })
+          .get(),
+      &token);
+  web_view_->add_WebMessageReceived(
+      make_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>(
+          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+            answer_web_message(args);
+            return S_OK;
+          })
+          .get(),
+      &token);
+}
+
+// The answer is made on a worker; the engine's objects stay on the main thread, and are not touched at
+// all once the window is gone.
+void WebWindow::answer_asset_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put()))) return;
+  CoString uri;
+  request->get_Uri(uri.put());
+  PendingAsset pending;
+  if (FAILED(args->GetDeferral(pending.deferral.put()))) return;
+  args->AddRef();
+  pending.args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args);
+  const std::uint64_t id = ++last_request_;
+  pending_assets_.emplace(id, std::move(pending));
+
+  App::State& state = state_;
+  state.workers.post([&state, alive = std::weak_ptr<WebWindow*>(self_), id, url = to_utf8(uri.str()),
+                      origin = origin_] {
+    auto response = std::make_shared<assets::Response>(assets::handle_asset_request(url, origin, state.context.assets));
+    state.main_thread.post([alive, id, response] {
+      if (const auto window = alive.lock()) (*window)->complete_asset_request(id, *response);
+    });
+  });
+}
+
+void WebWindow::complete_asset_request(std::uint64_t id, const assets::Response& response) {
+  const auto found = pending_assets_.find(id);
+  if (found == pending_assets_.end()) return;
+  const PendingAsset pending = std::move(found->second);
+  pending_assets_.erase(found);
+  const auto stream = ComPtr<IStream>::adopt(
+      SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+  const std::wstring reason = response.status == 200 ? L"OK" : L"Internal Server Error";
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
+  if (stream && SUCCEEDED(environment_->CreateWebResourceResponse(stream.get(), response.status, reason.c_str(),
+                                                                  to_wide(header_lines(response)).c_str(),
+                                                                  answer.put()))) {
+    pending.args->put_Response(answer.get());
+  }
+  pending.deferral->Complete();
+}
+
+// Page command requests: the origin is the sending document's, as the engine reports it; the page's
+// message names only the command and its payload. The permission check runs on a worker, and its
+// answer goes back to the page from the main thread.
+void WebWindow::answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  CoString source;
+  CoString json;
+  if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return;
+  const auto message = parse_json(to_utf8(json.str()));
+  if (!message) return;
+  const auto* members = std::get_if<JsonObject>(&message->value);
+  if (members == nullptr) return;
+  const auto id = members->find("id");
+  const auto command = members->find("command");
+  if (id == members->end() || command == members->end() || !std::holds_alternative<double>(id->second.value) ||
+      !std::holds_alternative<std::string>(command->second.value)) {
+    return;
+  }
+  const auto payload = members->find("payload");
+  const auto sender = url::parse(to_utf8(source.str()));
+  CommandRequest request{
+      .command = std::get<std::string>(command->second.value),
+      .payload = payload == members->end() ? JsonValue{nullptr} : payload->second,
+      .window_label = label_,
+      .webview_label = label_,
+      .origin = sender ? origin_of(*sender) : std::string(),
+  };
+  const double answer_id = std::get<double>(id->second.value);
+  App::State& state = state_;
+  state.workers.post([&state, alive = std::weak_ptr<WebWindow*>(self_), answer_id, request = std::move(request)] {
+    const Result<void> result = state.bridge.dispatch(request);
+    std::string answer = "{\"kavri\":1,\"id\":" + std::to_string(static_cast<long long>(answer_id)) + ",";
+    answer += result.ok() ? "\"ok\":true,\"value\":null}" : "\"ok\":false,\"error\":" + json_string(result.error().message) + "}";
+    state.main_thread.post([alive, answer = std::move(answer)] {
+      if (const auto window = alive.lock(); window && (*window)->web_view_) {
+        (*window)->web_view_->PostWebMessageAsJson(to_wide(answer).c_str());
+      }
+    });
+  });
+}
+
+void WebWindow::fit_web_view() {
+  if (!controller_) return;
+  RECT client;
+  GetClientRect(window_, &client);
+  controller_->put_Bounds(client);
+}
+
+LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SIZE:
+      fit_web_view();
+      return 0;
+    case WM_SETFOCUS:
+      if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      return 0;
+    case WM_GETMINMAXINFO: {
+      // The minimum client area, in logical pixels at the window's current DPI.
+      const UINT dpi = dpi_of(window_);
+      const SIZE minimum = outer_size(scale(min_inner_size_.width, dpi), scale(min_inner_size_.height, dpi),
+                                      kStyle, kExStyle, dpi);
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      limits->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_ENDSESSION:
+      // The session ends: so does the program, at once and normally.
+      if (wparam) ExitProcess(0);
+      return 0;
+    case WM_DESTROY: {
+      window_ = nullptr;
+      App::State& state = state_;
+      // Ends this object; nothing of it is touched after the erase.
+      state.windows.erase(label_);
+      if (state.windows.empty()) PostQuitMessage(0);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(window_, message, wparam, lparam);
+  }
+}
+
+LRESULT CALLBACK WebWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  auto* self = reinterpret_cast<WebWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  try {
+    return self->handle(message, wparam, lparam);
+  } catch (...) {
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+}  // namespace kavri::shell::win32
