@@ -17,3 +17,9 @@ step "Sanitizer build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
+
+step "URL parser fuzzing (one minute)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target url_fuzz
+node fuzz/seed_corpus.mjs ../shared/testdata/wpt-url/urltestdata.json build/fuzz/url_corpus
+build/fuzz/fuzz/url_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/url_corpus
