@@ -226,7 +226,10 @@ describe("the built-in file", () => {
         const s = getComputedStyle(document.querySelector(selector));
         return Object.fromEntries(props.map((p) => [p, s.getPropertyValue(p)]));
       };
-      const spin = [...document.styleSheets[0].cssRules].find((r) => r.animationName === undefined && r.name);
+      const turnName = getComputedStyle(document.getElementById("spin")).animationName;
+      const turn = [...document.styleSheets[0].cssRules].find(
+        (rule) => rule instanceof CSSKeyframesRule && rule.name === turnName,
+      );
       return {
         html: pick("html", ["height", "margin-top", "margin-left"]),
         body: pick("body", [
@@ -291,7 +294,7 @@ describe("the built-in file", () => {
           "animation-timing-function",
           "animation-iteration-count",
         ]),
-        turn: spin?.cssText.replace(/\s+/g, " "),
+        turn: turn?.cssText.replace(/\s+/g, " ").replace(turnName, "NAME"),
       };
     });
     const font = 'system-ui, -apple-system, "Segoe UI", sans-serif';
@@ -361,18 +364,22 @@ describe("the built-in file", () => {
         "animation-timing-function": "linear",
         "animation-iteration-count": "infinite",
       },
-      turn: "@keyframes spin { 100% { transform: rotate(360deg); } }",
+      turn: "@keyframes NAME { 100% { transform: rotate(360deg); } }",
     });
   });
 
   test("never displays an element with the hidden attribute, whatever its other rules", async (t) => {
     const { page } = await launch(t, hang);
-    const displays = await page.evaluate(() =>
-      [...document.querySelectorAll(".box, .box *")].map((e) => {
+    const displays = await page.evaluate(() => {
+      // A rule more specific than any of the page's own, which the hidden rule must still beat.
+      const style = document.createElement("style");
+      style.textContent = "html body :is(#title, #spin, #msg, #retry, .box, .mark) { display: block; }";
+      document.head.append(style);
+      return [...document.querySelectorAll(".box, .box *")].map((e) => {
         e.hidden = true;
         return getComputedStyle(e).display;
-      }),
-    );
+      });
+    });
     assert.deepEqual(displays, Array(6).fill("none"));
   });
 });
@@ -454,6 +461,19 @@ describe("without the service", () => {
 
     await app.probes[2].route.fulfill(png);
     await app.expectLeft();
+  });
+
+  test('a "Try again" that fails as well restarts the retry timer: the next attempt 8 s after that failure', async (t) => {
+    const app = await launch(t, refuse);
+    await app.waitForView(OFFLINE);
+    await app.runTo(2000);
+    await app.page.getByRole("button", { name: "Try again" }).click();
+    await app.expectPings([0, 2000]);
+    await app.waitForView(OFFLINE);
+    await app.runTo(9999);
+    await app.expectPings([0, 2000]);
+    await app.runTo(10000);
+    await app.expectPings([0, 2000, 10000]);
   });
 
   for (const first of [0, 1]) {
