@@ -1,5 +1,15 @@
-// The application shell: one window type with an embedded web view, behind an interface that knows no
-// engine. The program includes only this header; the build picks one backend (shell/gtk, shell/win32).
+// The application shell: one kind of window, filled by an embedded web view, behind an interface that
+// knows no engine. The program includes only this header; the build picks one backend (shell/gtk,
+// shell/win32), which implements Builder::run and App.
+//
+// Shape of a run: the program fills a Builder (facilities, setup hook) and runs it with the AppContext.
+// The backend builds the application, serves the asset scheme from the context's store, starts the
+// event loop on the calling thread and, once the loop is ready, creates the windows the configuration
+// declares and calls the setup hook. Every window's web view gets, in every new document, the bridge's
+// page-side entry point `window.__KAVRI__.invoke(command, payload)` and the facilities' scripts; every
+// top-level navigation goes through the window's navigation handler; new-window requests are swallowed.
+// Asset requests and command requests run on a small worker pool; a command runs only when the
+// permission tables grant it, and a refused one is answered to the page with the refusal text.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +19,7 @@
 #include <vector>
 
 #include "context/app_context.h"
+#include "context/json_value.h"
 #include "shell/result.h"
 #include "url/url.h"
 
@@ -22,11 +33,22 @@ struct Size {
 // A page's request to run a native command. Window, web view and origin come from the engine, never from
 // what the page says.
 struct CommandRequest {
-  std::string command;  // the command key, e.g. "plugin:opener|open_url"
-  std::string payload;  // JSON text
+  std::string command;  // the command key: the facility's name, "|", the command's name
+  JsonValue payload;
   std::string window_label;
   std::string webview_label;
   std::string origin;  // the requesting document's origin
+};
+
+// The scope entries of the grants that let a request through.
+struct CommandScope {
+  std::vector<JsonValue> allow;
+  std::vector<JsonValue> deny;
+};
+
+struct Command {
+  std::string name;
+  std::function<Result<void>(const CommandRequest&, const CommandScope&)> run;
 };
 
 // A facility adds commands and a script that runs in every new document before the page's own scripts.
@@ -34,11 +56,11 @@ struct CommandRequest {
 struct Facility {
   std::string name;
   std::string init_script;
-  std::vector<std::string> commands;
-  std::function<Result<std::string>(const CommandRequest&)> handle;
+  std::vector<Command> commands;
 };
 
-// Called on the main thread before every top-level navigation of the main frame; false cancels it.
+// Called on the main thread for every top-level navigation of the window, redirects included; false
+// cancels it. Sub-frame navigations never reach it.
 using NavigationHandler = std::function<bool(const url::Url&)>;
 
 struct WindowDescription {
@@ -57,6 +79,8 @@ class App {
   struct State;
   explicit App(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
+  // Creates a window with its web view and shows it. Fails when the label is invalid or taken, the
+  // profile folder cannot be made, or the system refuses the window.
   Result<void> create_window(WindowDescription description) const;
   const AppContext& context() const;
 
@@ -68,12 +92,14 @@ using SetupHook = std::function<Result<void>(App&)>;
 
 class Builder {
  public:
-  Builder();  // the shell's defaults
+  Builder() = default;  // the shell's defaults: no facility, no setup hook
   Builder& facility(Facility facility);
   Builder& setup(SetupHook hook);
 
-  // Builds the application and runs its event loop on the calling thread. Comes back only when building
-  // or starting the application fails, with the shell's error.
+  // Builds the application and runs its event loop on the calling thread. When the loop ends normally
+  // (the last window closed) the process exits from here with status 0; so this comes back only when
+  // building or starting the application fails, with the shell's error. A setup hook that fails ends
+  // the program with a fatal report.
   Error run(AppContext context) &&;
 
  private:

@@ -1,0 +1,78 @@
+#include "shell/gtk/asset_scheme_gtk.h"
+
+#include <string>
+#include <utility>
+
+#include "assets/asset_handler.h"
+#include "build_settings.h"
+#include "shell/gtk/main_thread.h"
+#include "url/url.h"
+
+namespace kavri::shell::gtk {
+namespace {
+
+using SchemeRequest = GObjectPtr<WebKitURISchemeRequest>;
+
+std::string asset_origin() { return std::string(settings::kAssetScheme) + "://localhost"; }
+
+void finish(WebKitURISchemeRequest* request, assets::Response answer) {
+  auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+  const auto bytes = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>::adopt(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body));
+  const auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(response.get(), value.c_str());
+    }
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// Runs on the main thread: the request's text and its web view's origin are read here, the answer is
+// made on a worker, and the request is finished back on the main thread.
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
+  auto* state = static_cast<App::State*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const auto* origin = view == nullptr ? nullptr : static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey));
+  WebKitURISchemeRequest* pending = SchemeRequest::retain(request).release();
+  const AssetStore* store = &state->context.assets;
+  state->workers.post([store, pending, uri = std::string(uri == nullptr ? "" : uri),
+                       origin = origin == nullptr ? asset_origin() : std::string(origin)] {
+    assets::Response answer = assets::handle_asset_request(uri, origin, *store);
+    post_to_main([pending, answer = std::move(answer)]() mutable {
+      const auto request = SchemeRequest::adopt(pending);
+      finish(request.get(), std::move(answer));
+    });
+  });
+}
+
+}  // namespace
+
+void register_asset_scheme(App::State& state) {
+  const std::string scheme(settings::kAssetScheme);
+  webkit_web_context_register_uri_scheme(state.web_context.get(), scheme.c_str(), on_asset_request, &state, nullptr);
+  // Secure, so that the launcher page may reach the service over https; CORS-enabled, so that the
+  // answers' Access-Control-Allow-Origin is what decides who may read them.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+std::string asset_url(std::string_view page) {
+  const std::string root = asset_origin() + "/";
+  if (page == "index.html") {
+    return root;
+  }
+  const auto base = url::parse(root);
+  const auto resolved = base ? url::parse(page, &*base) : std::nullopt;
+  return resolved ? std::string(resolved->href()) : std::string();
+}
+
+}  // namespace kavri::shell::gtk

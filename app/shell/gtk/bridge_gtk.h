@@ -1,0 +1,35 @@
+// The command bridge in WebKitGTK: the page-side entry point in the page's world, a bridge script in an
+// isolated world that only the shell can reach, and a script message handler registered for that world
+// alone. The bridge script reads the document's origin itself, so a page cannot pass off another one.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <optional>
+#include <string>
+
+#include "shell/gtk/app_state.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace kavri::shell::gtk {
+
+class Bridge {
+ public:
+  // A user content manager with the bridge and every facility's script, for the window `label`.
+  Bridge(App::State& state, std::string label);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  WebKitUserContentManager* content() const { return content_.get(); }
+
+ private:
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self) noexcept;
+
+  App::State& state_;
+  std::string label_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  std::optional<SignalConnection> message_signal_;
+};
+
+}  // namespace kavri::shell::gtk

@@ -1,0 +1,13 @@
+// The program's build observes nothing.
+#include "shell/gtk/test_hooks.h"
+
+namespace kavri::shell::gtk::test_hooks {
+
+void network_session_created(WebKitNetworkSession* /*session*/) {}
+void load_finished(std::string_view /*uri*/) {}
+void main_response(std::string_view /*uri*/, unsigned /*status*/, std::string_view /*content_type*/) {}
+void navigation(std::string_view /*uri*/, bool /*allowed*/) {}
+void new_window(std::string_view /*uri*/) {}
+void command(std::string_view /*key*/, std::string_view /*origin*/, bool /*refused*/) {}
+
+}  // namespace kavri::shell::gtk::test_hooks

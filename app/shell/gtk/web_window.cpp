@@ -1,0 +1,318 @@
+#include "shell/gtk/web_window.h"
+
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "shell/gtk/asset_scheme_gtk.h"
+#include "shell/gtk/bridge_gtk.h"
+#include "shell/gtk/test_hooks.h"
+#include "shell/origin.h"
+
+namespace kavri::shell::gtk {
+namespace {
+
+using GText = std::unique_ptr<char, GFreeDeleter>;
+
+bool valid_label(std::string_view label) {
+  if (label.empty()) {
+    return false;
+  }
+  for (const char c : label) {
+    const bool ok = g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
+    if (!ok) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Result<std::string> make_folder(const char* parent, const std::string& identifier) {
+  const GText path(g_build_filename(parent, identifier.c_str(), nullptr));
+  if (g_mkdir_with_parents(path.get(), 0700) != 0) {
+    return Error{"cannot create the folder " + std::string(path.get()) + ": " + g_strerror(errno)};
+  }
+  return std::string(path.get());
+}
+
+// The profile is shared by every window and every running copy: cookies in SQLite in the data folder,
+// so that they survive a restart.
+Result<void> ensure_network_session(App::State& state) {
+  if (state.network_session) {
+    return {};
+  }
+  const std::string& identifier = state.context.config.identity.identifier;
+  auto data = make_folder(g_get_user_data_dir(), identifier);
+  if (!data) {
+    return data.error();
+  }
+  auto cache = make_folder(g_get_user_cache_dir(), identifier);
+  if (!cache) {
+    return cache.error();
+  }
+  state.network_session = GObjectPtr<WebKitNetworkSession>::adopt(
+      webkit_network_session_new(data.value().c_str(), cache.value().c_str()));
+  const GText cookies(g_build_filename(data.value().c_str(), "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(state.network_session.get()),
+                                               cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  test_hooks::network_session_created(state.network_session.get());
+  return {};
+}
+
+const char* header(WebKitURIRequest* request, const char* name) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  return headers == nullptr ? nullptr : soup_message_headers_get_one(headers, name);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, WindowDescription description) {
+  if (!valid_label(description.label)) {
+    return Error{"invalid window label \"" + description.label + "\""};
+  }
+  if (state.windows.contains(description.label)) {
+    return Error{"a window labelled \"" + description.label + "\" already exists"};
+  }
+  if (auto session = ensure_network_session(state); !session) {
+    return session.error();
+  }
+  const std::string start = asset_url(description.page);
+  const auto start_url = url::parse(start);
+  if (!start_url) {
+    return Error{"invalid page \"" + description.page + "\""};
+  }
+  std::unique_ptr<WebWindow> window(new WebWindow(state, std::move(description), origin_of(*start_url)));
+  webkit_web_view_load_uri(window->view(), start.c_str());
+  gtk_window_present(window->window_.get());
+  return window;
+}
+
+WebWindow::WebWindow(App::State& state, WindowDescription description, std::string origin)
+    : state_(state),
+      label_(std::move(description.label)),
+      origin_(std::move(origin)),
+      on_navigation_(std::move(description.on_navigation)),
+      bridge_(std::make_unique<Bridge>(state, label_)) {
+  const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
+      "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
+      "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr));
+  view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context.get(), "network-session",
+                   state.network_session.get(), "settings", settings.get(), "user-content-manager",
+                   bridge_->content(), nullptr)));
+  g_object_set_data_full(G_OBJECT(view_.get()), kOriginKey, g_strdup(origin_.c_str()), g_free);
+  // The minimum inner size is the web view's own, so the frame never counts against it.
+  gtk_widget_set_size_request(GTK_WIDGET(view_.get()), static_cast<int>(description.min_inner_size.width),
+                              static_cast<int>(description.min_inner_size.height));
+
+  window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(state.application.get())));
+  gtk_window_set_title(window_.get(), description.title.c_str());
+  gtk_window_set_default_size(window_.get(), static_cast<int>(description.inner_size.width),
+                              static_cast<int>(description.inner_size.height));
+  gtk_window_set_icon_name(window_.get(), state.context.config.identity.identifier.c_str());
+  if (const auto& icon = state.context.default_window_icon; icon && !icon->pixels.empty()) {
+    const auto bytes = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>::adopt(
+        g_bytes_new(icon->pixels.data(), icon->pixels.size()));
+    icon_ = GObjectPtr<GdkTexture>::adopt(gdk_memory_texture_new(static_cast<int>(icon->width),
+                                                                 static_cast<int>(icon->height),
+                                                                 GDK_MEMORY_R8G8B8A8, bytes.get(), icon->width * 4));
+  }
+  gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
+  guard_input();
+
+  signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+  signals_.emplace_back(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
+  signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+}
+
+WebWindow::~WebWindow() {
+  // Signals first: nothing may call back into a window that is half gone.
+  signals_.clear();
+  if (window_) {
+    gtk_window_destroy(window_.get());
+  }
+}
+
+// Zoom by Ctrl+wheel and by pinching is the engine's; it never sees those events. A file dragged onto
+// the window is taken here, ahead of the web view, and answered as handled, so no page receives it and
+// the window never navigates to a file URL. Ctrl+plus and Ctrl+minus are not bound to zoom in this
+// engine at all.
+void WebWindow::guard_input() {
+  GtkWidget* window = GTK_WIDGET(window_.get());
+
+  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
+  g_signal_connect(scroll, "scroll",
+                   G_CALLBACK(+[](GtkEventControllerScroll* controller, double, double, gpointer) noexcept -> gboolean {
+                     const GdkModifierType state =
+                         gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+                     return (state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(window, scroll);
+
+  GtkGesture* pinch = gtk_gesture_zoom_new();
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(pinch), GTK_PHASE_CAPTURE);
+  g_signal_connect(pinch, "begin", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence* sequence, gpointer) noexcept {
+                     gtk_gesture_set_sequence_state(gesture, sequence, GTK_EVENT_SEQUENCE_CLAIMED);
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(window, GTK_EVENT_CONTROLLER(pinch));
+
+  GtkDropTargetAsync* drop = gtk_drop_target_async_new(nullptr, static_cast<GdkDragAction>(GDK_ACTION_ALL));
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+  g_signal_connect(drop, "accept", G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop*, gpointer) noexcept -> gboolean {
+                     return TRUE;
+                   }),
+                   nullptr);
+  const auto refuse = +[](GtkDropTargetAsync*, GdkDrop*, double, double, gpointer) noexcept -> GdkDragAction {
+    return GDK_ACTION_COPY;
+  };
+  g_signal_connect(drop, "drag-enter", G_CALLBACK(refuse), nullptr);
+  g_signal_connect(drop, "drag-motion", G_CALLBACK(refuse), nullptr);
+  g_signal_connect(drop, "drop", G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop* dropped, double, double, gpointer) noexcept
+                                                -> gboolean {
+                     gdk_drop_finish(dropped, static_cast<GdkDragAction>(0));
+                     return TRUE;
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(window, GTK_EVENT_CONTROLLER(drop));
+}
+
+bool WebWindow::decide_top_level(const url::Url& target) {
+  const bool allowed = on_navigation_ ? on_navigation_(target) : true;
+  test_hooks::navigation(target.href(), allowed);
+  return allowed;
+}
+
+// The navigation action does not say which frame it is for. What it does carry, on redirects, is the
+// fetch destination: "document" is the main frame, anything else a sub-frame. A navigation without one
+// is let through here and decided when its frame is known: at the main resource's response, or, for a
+// URL the engine cannot load (mailto:, tel:, unknown schemes), when the main frame's load fails.
+bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  const auto target = url::parse(uri == nullptr ? "" : uri);
+  if (!target) {
+    // Whatever the frame, the engine has nothing it could sensibly load.
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    test_hooks::navigation(uri == nullptr ? "" : uri, false);
+    return true;
+  }
+  const char* destination = header(request, "Sec-Fetch-Dest");
+  if (destination == nullptr || std::string_view(destination) != "document") {
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    return true;
+  }
+  if (decide_top_level(*target)) {
+    allowed_uri_ = uri;
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+  } else {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  }
+  return true;
+}
+
+bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    return false;
+  }
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  const std::string_view uri_text = uri == nullptr ? "" : uri;
+  const char* mime = webkit_uri_response_get_mime_type(response);
+  test_hooks::main_response(uri_text, webkit_uri_response_get_status_code(response), mime == nullptr ? "" : mime);
+  const bool already_allowed = uri_text == allowed_uri_;
+  allowed_uri_.clear();
+  if (already_allowed) {
+    return false;
+  }
+  const auto target = url::parse(uri_text);
+  if (!target || !decide_top_level(*target)) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return true;
+  }
+  return false;
+}
+
+// Only main-frame loads fail here. A load that we cancelled, or that another navigation replaced, was
+// decided already; any other failure of a URL that was let through undecided is decided now, and a
+// refused one shows no error page: the window keeps the page it showed.
+bool WebWindow::decide_failed_load(const char* uri, GError* error) {
+  const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  const std::string_view uri_text = uri == nullptr ? "" : uri;
+  const bool already_allowed = uri_text == allowed_uri_;
+  allowed_uri_.clear();
+  if (cancelled) {
+    return true;
+  }
+  if (already_allowed) {
+    return false;
+  }
+  const auto target = url::parse(uri_text);
+  return target && !decide_top_level(*target);
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) noexcept {
+  auto* window = static_cast<WebWindow*>(self);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return window->decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision)) ? TRUE : FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      // Handled, with no window: nothing opens, nothing is handed off, the window stays.
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      test_hooks::new_window(uri == nullptr ? "" : uri);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return window->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)) ? TRUE : FALSE;
+  }
+  return FALSE;
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*self*/) noexcept {
+  if (event == WEBKIT_LOAD_FINISHED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    test_hooks::load_finished(uri == nullptr ? "" : uri);
+  }
+}
+
+gboolean WebWindow::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, char* uri, GError* error,
+                                   gpointer self) noexcept {
+  return static_cast<WebWindow*>(self)->decide_failed_load(uri, error) ? TRUE : FALSE;
+}
+
+// The window sets no icon of its own, so it takes the context's default icon; without one, the icon
+// theme's icon named after the identifier (installed with the program) serves.
+void WebWindow::on_realize(GtkWidget* window, gpointer self) noexcept {
+  auto* web_window = static_cast<WebWindow*>(self);
+  if (!web_window->icon_) {
+    return;
+  }
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (surface == nullptr || !GDK_IS_TOPLEVEL(surface)) {
+    return;
+  }
+  GList icons{.data = web_window->icon_.get(), .next = nullptr, .prev = nullptr};
+  gdk_toplevel_set_icon_list(GDK_TOPLEVEL(surface), &icons);
+}
+
+void WebWindow::on_destroy(GtkWidget* /*window*/, gpointer self) noexcept {
+  auto* web_window = static_cast<WebWindow*>(self);
+  web_window->window_ = {};  // already being destroyed
+  // Ends this object; nothing of it is touched after the erase.
+  web_window->state_.windows.erase(web_window->label_);
+}
+
+}  // namespace kavri::shell::gtk

@@ -1,0 +1,64 @@
+// One top-level window filled by a web view: its settings, its navigation decisions and its guards
+// against what the program does not allow (zoom, file drops, new windows).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/app_state.h"
+#include "shell/gtk/bridge_gtk.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/shell.h"
+
+namespace kavri::shell::gtk {
+
+class WebWindow {
+ public:
+  // Builds the window and its web view on the built-in page and shows it.
+  static Result<std::unique_ptr<WebWindow>> open(App::State& state, WindowDescription description);
+  ~WebWindow();
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  const std::string& label() const { return label_; }
+  // The origin of the URL the web view was created with; it does not follow later navigations.
+  const std::string& origin() const { return origin_; }
+  WebKitWebView* view() const { return view_.get(); }
+
+ private:
+  WebWindow(App::State& state, WindowDescription description, std::string origin);
+
+  bool decide_navigation(WebKitNavigationPolicyDecision* decision);
+  bool decide_response(WebKitResponsePolicyDecision* decision);
+  bool decide_failed_load(const char* uri, GError* error);
+  // Asks the navigation handler about a navigation known to be top-level; true lets it go on.
+  bool decide_top_level(const url::Url& target);
+  void guard_input();
+
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) noexcept;
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, char* uri, GError* error,
+                                 gpointer self) noexcept;
+  static void on_realize(GtkWidget* window, gpointer self) noexcept;
+  static void on_destroy(GtkWidget* window, gpointer self) noexcept;
+
+  App::State& state_;
+  std::string label_;
+  std::string origin_;
+  NavigationHandler on_navigation_;
+  std::unique_ptr<Bridge> bridge_;
+  // A top-level navigation that the handler already let through at its start, so that its response is
+  // not decided a second time.
+  std::string allowed_uri_;
+  GObjectPtr<GtkWindow> window_;
+  GObjectPtr<WebKitWebView> view_;
+  GObjectPtr<GdkTexture> icon_;
+  std::vector<SignalConnection> signals_;
+};
+
+}  // namespace kavri::shell::gtk

@@ -1,0 +1,28 @@
+// The system-browser hand-off: a URL leaves the window for the desktop's default handler of its scheme
+// (the browser, the mail program, the dialler), or for a given program.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shell/result.h"
+#include "shell/shell.h"
+#include "src/allow_navigation.h"
+
+namespace kavri {
+
+// Opens `url` with the handler the desktop has registered for its scheme, or, given a program, starts
+// that program with the text as its one argument (never through a shell). Shows nothing; a failure
+// comes back as the system's error.
+Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program);
+
+// The hand-off that the navigation allow-list asks for: the default handler, no program.
+class SystemHandOff final : public HandOff {
+ public:
+  Result<void> hand_off_url(std::string url) override;
+};
+
+// The hand-off facility as the shell registers it: its command and its link interceptor.
+shell::Facility hand_off_facility();
+
+}  // namespace kavri

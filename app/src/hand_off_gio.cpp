@@ -1,0 +1,35 @@
+// The hand-off on desktops that follow the XDG conventions: GIO's default application for the URI (what
+// xdg-open and gio open use), or the given program started directly.
+#include <gio/gio.h>
+
+#include <string>
+
+#include "src/hand_off.h"
+
+namespace kavri {
+namespace {
+
+Error take(GError* error) {
+  Error failure{error->message};
+  g_error_free(error);
+  return failure;
+}
+
+}  // namespace
+
+Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program) {
+  GError* error = nullptr;
+  if (!program) {
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+      return take(error);
+    }
+    return {};
+  }
+  char* argv[] = {const_cast<char*>(program->c_str()), const_cast<char*>(url.c_str()), nullptr};
+  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
+    return take(error);
+  }
+  return {};
+}
+
+}  // namespace kavri
