@@ -1,0 +1,615 @@
+"""What Kavri's end-to-end tests run against: a local TLS service for made-up hosts, a CONNECT proxy that
+sends those hosts to it, a test desktop whose default handlers record what they are given, and the
+kavri-e2e program itself, driven through its event lines, its window and a page agent.
+
+The page agent is a service page ("/home" by default) whose script long-polls the service for a piece of
+JavaScript, runs it and posts the outcome back, so a test can act inside the page that the real window
+shows. Each agent page load has its own instance id: the same id answering after a refused navigation
+shows that the window kept its page.
+"""
+
+import ctypes
+import http.server
+import itertools
+import json
+import os
+import select
+import socket
+import socketserver
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVICE_HOST = os.environ.get("KAVRI_SERVICE_HOST", "books.kavri.app")
+SERVICE_ORIGIN = "https://" + SERVICE_HOST
+OUTSIDE_HOST = "outside.example"
+GATEWAY_HOST = "pay.stripe.com"
+HOSTS = (SERVICE_HOST, OUTSIDE_HOST, GATEWAY_HOST)
+USER_AGENT_TOKEN = "KavriDesktop/1.0"
+# The smallest valid PNG, a 1x1 transparent pixel, for the launcher's probe.
+PNG = bytes.fromhex(
+    "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+    "1f15c4890000000d49444154789c63000100000500010d0a2db40000000049454e44ae426082")
+
+
+def wait_until(predicate, timeout, step=0.05):
+    """Polls predicate until it returns something true; returns that, or None after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(step)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def make_certificate(folder, hosts):
+    """A self-signed certificate for the given hosts, made afresh by each test run."""
+    cert, key = os.path.join(folder, "service.pem"), os.path.join(folder, "service.key")
+    names = ",".join("DNS:" + host for host in hosts)
+    subprocess.run(
+        ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=kavri-e2e",
+         "-addext", "subjectAltName=" + names, "-keyout", key, "-out", cert],
+        check=True, capture_output=True)
+    return cert, key
+
+
+# --- the service -----------------------------------------------------------------------------------------
+
+class Request:
+    def __init__(self, handler, body):
+        self.method = handler.command
+        self.host = (handler.headers.get("Host") or "").split(":")[0]
+        split = urllib.parse.urlsplit(handler.path)
+        self.path = split.path
+        self.query = urllib.parse.parse_qs(split.query)
+        self.target = handler.path
+        self.headers = {name.lower(): value for name, value in handler.headers.items()}
+        self.body = body
+        self.time = time.monotonic()
+
+    def __repr__(self):
+        return f"{self.method} https://{self.host}{self.target}"
+
+
+class Response:
+    def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8", headers=()):
+        self.body = body.encode() if isinstance(body, str) else body
+        self.status = status
+        self.headers = [("Content-Type", content_type), ("Cache-Control", "no-store"), *headers]
+
+
+def page(title, body="", script=""):
+    return Response(f"<!doctype html><meta charset=utf-8><title>{title}</title>"
+                    f"<body>{body}<script>{script}</script></body>")
+
+
+AGENT_SCRIPT = r"""
+const instance = String(Date.now()) + "-" + String(Math.random()).slice(2);
+// A command may leave its page: after(f) runs f once the command's outcome has been posted, since a
+// navigation that starts may stop the page's requests.
+let then = null;
+const after = f => { then = f; };
+async function agent() {
+  for (;;) {
+    let command;
+    try {
+      command = await (await fetch("/agent/next?instance=" + instance, {cache: "no-store"})).json();
+    } catch (e) {
+      await new Promise(resolve => setTimeout(resolve, 200));
+      continue;
+    }
+    if (command.id === null) continue;
+    const outcome = {id: command.id, instance};
+    try {
+      outcome.result = await (new Function("after", "return (async () => {" + command.code + "\n})()"))(after);
+    } catch (e) {
+      outcome.error = String(e && e.message !== undefined ? e.message : e);
+    }
+    try {
+      await fetch("/agent/result", {method: "POST", body: JSON.stringify(outcome)});
+    } catch (e) {
+      continue;
+    }
+    if (then) {
+      const f = then;
+      then = null;
+      f();
+    }
+  }
+}
+agent();
+"""
+
+
+def agent_page():
+    return page("Kavri home", "<h1>Home</h1>", AGENT_SCRIPT)
+
+
+class Agent:
+    """The test's side of the page agent. Commands go to the newest agent page only: an older page's
+    poll may still be waiting after its page has gone, and must not take them. A page polls only after it
+    has posted its last outcome, so a command it was given and has not answered was lost with an aborted
+    request: its next poll gets it again."""
+
+    def __init__(self, timeout):
+        self.timeout = timeout
+        self._pending = []
+        self._delivered = {}  # instance -> the command it was last given
+        self._polls = {}  # instance -> number of its latest poll
+        self._results = {}
+        self._answered = set()
+        self._changed = threading.Condition()
+        self._ids = itertools.count(1)
+        self.instances = []  # every agent page load, in order
+
+    def run(self, code, timeout=None):
+        """Runs code (an async function body) in the agent page; returns (instance, result). The body
+        may call after(f) to have f run once its outcome is posted, e.g. to navigate."""
+        with self._changed:
+            command_id = next(self._ids)
+            self._pending.append({"id": command_id, "code": code})
+            self._changed.notify_all()
+            if not self._changed.wait_for(lambda: command_id in self._results, timeout or self.timeout):
+                self._pending = [c for c in self._pending if c["id"] != command_id]
+                self._answered.add(command_id)
+                raise TimeoutError(f"the page agent did not answer in time: {code.strip()[:80]}")
+            outcome = self._results.pop(command_id)
+        if "error" in outcome:
+            raise AgentError(outcome["error"], outcome["instance"])
+        return outcome["instance"], outcome.get("result")
+
+    def wait_instance(self, count, timeout=None):
+        """Waits until at least count agent pages have loaded; returns the newest instance id."""
+        with self._changed:
+            self._changed.wait_for(lambda: len(self.instances) >= count, timeout or self.timeout)
+            return self.instances[-1] if len(self.instances) >= count else None
+
+    def next_command(self, instance):
+        with self._changed:
+            if instance not in self.instances:
+                self.instances.append(instance)
+            lost = self._delivered.pop(instance, None)
+            if lost and lost["id"] not in self._answered:
+                self._pending.insert(0, lost)
+            poll = self._polls[instance] = self._polls.get(instance, 0) + 1
+            self._changed.notify_all()
+            usable = lambda: self.instances[-1] == instance and self._polls[instance] == poll
+            self._changed.wait_for(lambda: not usable() or self._pending, timeout=10)
+            if not usable() or not self._pending:
+                return {"id": None, "code": ""}
+            command = self._delivered[instance] = self._pending.pop(0)
+            return command
+
+    def post_result(self, outcome):
+        with self._changed:
+            if outcome["id"] not in self._answered:
+                self._answered.add(outcome["id"])
+                self._results[outcome["id"]] = outcome
+            self._changed.notify_all()
+
+
+class AgentError(Exception):
+    def __init__(self, message, instance):
+        super().__init__(message)
+        self.instance = instance
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    """Pages that go away mid-request, and refused handshakes, are part of the tests, not faults."""
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+class Service:
+    """The HTTPS server behind every made-up host. Routes are (host, path) -> Response or callable."""
+
+    def __init__(self, cert, key, timeout):
+        self.port = free_port()
+        self.agent = Agent(timeout)
+        self.requests = []
+        self._lock = threading.Lock()
+        self._routes = {}
+        self._server = None
+        self._context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self._context.load_cert_chain(cert, key)
+        self.route(SERVICE_HOST, "/icon.png", Response(PNG, content_type="image/png"))
+        self.route(SERVICE_HOST, "/home", agent_page())
+        for host in HOSTS:
+            self.route(host, "/redirect", lambda r: Response(status=302, headers=[("Location", r.query["to"][0])]))
+
+    def route(self, host, path, answer):
+        self._routes[(host, path)] = answer
+
+    def requests_to(self, host, path=None):
+        with self._lock:
+            return [r for r in self.requests if r.host == host and (path is None or r.path == path)]
+
+    def start(self):
+        service = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def setup(self):
+                # The handshake runs here, on the connection's own thread, so that one slow client
+                # cannot hold up the accepting loop.
+                self.request.do_handshake()
+                super().setup()
+
+            def log_message(self, *args):
+                pass
+
+            def handle_one(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                request = Request(self, self.rfile.read(length) if length else b"")
+                if request.path.startswith("/agent/"):
+                    answer = service._agent(request)
+                else:
+                    with service._lock:
+                        service.requests.append(request)
+                    answer = service._routes.get((request.host, request.path))
+                    if callable(answer):
+                        answer = answer(request)
+                    if answer is None:
+                        answer = page("Not here", "not here") if request.host == SERVICE_HOST else \
+                            page(request.host, request.host)
+                        answer.status = 404 if request.host == SERVICE_HOST else 200
+                self.send_response(answer.status)
+                for name, value in answer.headers:
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(answer.body)))
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(answer.body)
+
+            do_GET = do_POST = do_HEAD = handle_one
+
+        self._server = QuietServer(("127.0.0.1", self.port), Handler, bind_and_activate=False)
+        self._server.allow_reuse_address = True
+        self._server.daemon_threads = True
+        self._server.socket = self._context.wrap_socket(self._server.socket, server_side=True,
+                                                        do_handshake_on_connect=False)
+        self._server.server_bind()
+        self._server.server_activate()
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        if self._server:
+            self._server.shutdown()
+            self._server.server_close()
+            self._server = None
+
+    def _agent(self, request):
+        if request.path == "/agent/next":
+            command = self.agent.next_command(request.query["instance"][0])
+            return Response(json.dumps(command), content_type="application/json")
+        self.agent.post_result(json.loads(request.body))
+        return Response(b"", status=204)
+
+
+class Proxy:
+    """An HTTP proxy that tunnels CONNECT for the made-up hosts to the service and refuses everything
+    else, so nothing reaches the real network. Logs every request it gets."""
+
+    def __init__(self, upstream_port, hosts):
+        self.port = free_port()
+        self.log = []  # (monotonic time, method, host, outcome)
+        self._upstream_port = upstream_port
+        self._hosts = set(hosts)
+        proxy = self
+
+        class Handler(socketserver.StreamRequestHandler):
+            def handle(self):
+                head = b""
+                while b"\r\n\r\n" not in head:
+                    chunk = self.request.recv(4096)
+                    if not chunk:
+                        return
+                    head += chunk
+                method, target = head.split(b" ", 2)[:2]
+                method, target = method.decode(), target.decode()
+                host = target.rsplit(":", 1)[0] if method == "CONNECT" else urllib.parse.urlsplit(target).hostname
+                if method != "CONNECT" or host not in proxy._hosts:
+                    proxy.log.append((time.monotonic(), method, host, "refused"))
+                    self.request.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                    return
+                try:
+                    upstream = socket.create_connection(("127.0.0.1", proxy._upstream_port))
+                except OSError:
+                    proxy.log.append((time.monotonic(), method, host, "down"))
+                    self.request.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                    return
+                proxy.log.append((time.monotonic(), method, host, "tunnel"))
+                with upstream:
+                    self.request.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+                    sockets = [self.request, upstream]
+                    while True:
+                        readable, _, _ = select.select(sockets, [], [], 30)
+                        if not readable:
+                            return
+                        for s in readable:
+                            data = s.recv(65536)
+                            if not data:
+                                return
+                            (upstream if s is self.request else self.request).sendall(data)
+
+        self._server = socketserver.ThreadingTCPServer(("127.0.0.1", self.port), Handler)
+        self._server.handle_error = lambda request, client_address: None
+        self._server.daemon_threads = True
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def connects_to(self, host):
+        return [entry for entry in self.log if entry[1] == "CONNECT" and entry[2] == host]
+
+    def stop(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+# --- the test desktop ------------------------------------------------------------------------------------
+
+# Every scheme a hand-off could use, and the type of a local text file, so that any hand-off at all, wanted
+# or not, ends in the recorder.
+RECORDED_TYPES = ("x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto",
+                  "x-scheme-handler/tel", "x-scheme-handler/ftp", "x-scheme-handler/kavri-e2e-unknown",
+                  "text/plain")
+
+
+class Desktop:
+    """Per-user folders of a test user whose default handler for every hand-off type records its URL."""
+
+    def __init__(self, root):
+        self.root = root
+        self.data = os.path.join(root, "data")
+        self.config = os.path.join(root, "config")
+        self.cache = os.path.join(root, "cache")
+        self.handoff_file = os.path.join(root, "handoffs.txt")
+        applications = os.path.join(self.data, "applications")
+        os.makedirs(applications)
+        os.makedirs(self.config)
+        os.makedirs(self.cache)
+        recorder = os.path.join(HERE, "record_handoff.py")
+        with open(os.path.join(applications, "kavri-e2e-recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Hand-off recorder\nNoDisplay=true\n"
+                    f'Exec="{sys.executable}" "{recorder}" "{self.handoff_file}" %u\n'
+                    f"MimeType={';'.join(RECORDED_TYPES)};\n")
+        with open(os.path.join(self.config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n")
+            for kind in RECORDED_TYPES:
+                f.write(f"{kind}=kavri-e2e-recorder.desktop\n")
+
+    def env(self, proxy_port):
+        env = {key: value for key, value in os.environ.items() if not key.lower().endswith("_proxy")}
+        proxy = f"http://127.0.0.1:{proxy_port}"
+        env.update({
+            "HOME": self.root,
+            "XDG_DATA_HOME": self.data,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_CACHE_HOME": self.cache,
+            "https_proxy": proxy,
+            "http_proxy": proxy,
+            "no_proxy": "",
+        })
+        return env
+
+    def handoffs(self):
+        try:
+            with open(self.handoff_file) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+
+# --- the program -----------------------------------------------------------------------------------------
+
+class X11:
+    """The few X11 calls the tests need that xdotool lacks: a window manager's close request."""
+    CLIENT_MESSAGE = 33
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                    ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 24)]
+
+    @classmethod
+    def close_window(cls, window):
+        """Sends WM_DELETE_WINDOW, as a window manager's close button does."""
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x.XOpenDisplay(None)
+        if not display:
+            raise RuntimeError("cannot open the X display")
+        try:
+            event = cls.ClientMessage()
+            event.type = cls.CLIENT_MESSAGE
+            event.window = window
+            event.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.format = 32
+            event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+            x.XFlush(display)
+        finally:
+            x.XCloseDisplay(display)
+
+
+class Kavri:
+    """One run of kavri-e2e: its event lines (kind, fields...) with their arrival times, and its window."""
+
+    def __init__(self, program, env, cert, stderr_path):
+        env = dict(env, KAVRI_TEST_TLS_CERT=cert, KAVRI_TEST_TLS_HOSTS=",".join(HOSTS))
+        self.events = []  # (monotonic time, kind, fields...)
+        self._lock = threading.Lock()
+        self._stderr = open(stderr_path, "ab")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=self._stderr,
+                                        text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            fields = line.rstrip("\n").split("\t")
+            with self._lock:
+                self.events.append((time.monotonic(), *fields))
+
+    def mark(self):
+        """A position in the event list, for events_since."""
+        with self._lock:
+            return len(self.events)
+
+    def events_since(self, mark, kind):
+        """The fields of each event of kind from mark on."""
+        with self._lock:
+            return [list(e[2:]) for e in self.events[mark:] if e[1] == kind]
+
+    def wait_event(self, kind, predicate=lambda fields: True, timeout=20, since=0):
+        """Waits for an event of kind whose fields (after the kind) satisfy predicate; returns
+        (time, fields), or None on time-out or when the program has ended."""
+        def find():
+            with self._lock:
+                for event in self.events[since:]:
+                    if event[1] == kind and predicate(event[2:]):
+                        return event[0], event[2:]
+            return None
+        found = wait_until(lambda: find() or self.process.poll() is not None, timeout)
+        return found if isinstance(found, tuple) else find()
+
+    def windows(self):
+        """The program's shown windows. xdotool's search by process also yields the root window, and GTK
+        keeps a hidden 1x1 helper window; neither is one the user sees."""
+        def xdotool(*args):
+            return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout
+        root = xdotool("search", "--maxdepth", "0", "").split()
+        found = []
+        for window in xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "").split():
+            geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
+            if window not in root and int(geometry.get("WIDTH", 0)) > 1 and int(geometry.get("HEIGHT", 0)) > 1:
+                found.append(int(window))
+        return found
+
+    def window(self, timeout=20):
+        windows = wait_until(self.windows, timeout, step=0.2)
+        if not windows:
+            raise AssertionError("kavri-e2e shows no window")
+        return windows[0]
+
+    def click_middle(self, button=1, modifiers=()):
+        """A real click in the middle of the window, with modifier keys held."""
+        window = self.window()
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                                  capture_output=True, text=True, check=True).stdout
+        size = dict(line.split("=") for line in geometry.split())
+        x, y = int(size["WIDTH"]) // 2, int(size["HEIGHT"]) // 2
+        subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y)], check=True)
+        for key in modifiers:
+            subprocess.run(["xdotool", "keydown", key], check=True)
+        subprocess.run(["xdotool", "click", str(button)], check=True)
+        for key in reversed(modifiers):
+            subprocess.run(["xdotool", "keyup", key], check=True)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", str(self.window()), path], check=True, capture_output=True)
+        return path
+
+    def close(self, timeout=15):
+        """Closes the window as a user would and returns the exit status, or None if it did not end."""
+        if self.process.poll() is None:
+            for window in self.windows():
+                X11.close_window(window)
+            try:
+                self.process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                return None
+        return self.process.returncode
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self._stderr.close()
+
+
+def brand_pixels(ppm):
+    """How many pixels of a binary PPM image have the launcher's brand colour, #0e6b52."""
+    parts = ppm.split(maxsplit=4)
+    if parts[0] != b"P6" or parts[3] != b"255":
+        raise ValueError("not an 8-bit binary PPM image")
+    pixels = parts[4]
+    return sum(1 for i in range(0, len(pixels) - 2, 3) if pixels[i:i + 3] == b"\x0e\x6b\x52")
+
+
+def window_brand_pixels(kavri):
+    ppm = subprocess.run(["import", "-window", str(kavri.window()), "ppm:-"], capture_output=True,
+                         check=True).stdout
+    return brand_pixels(ppm)
+
+
+def artefact_folder():
+    """Where a run leaves what is worth a look afterwards: the build tree's artefacts folder."""
+    folder = os.environ.get("KAVRI_E2E_ARTEFACTS") or tempfile.mkdtemp(prefix="kavri-e2e-")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+class World:
+    """Everything one group of tests runs in: a fresh certificate, the service (started unless asked
+    otherwise), the proxy and a test desktop; it starts kavri-e2e runs that share its profile."""
+
+    # Bounds for waiting on the program, not expectations of its speed: on a busy machine the engine
+    # takes many seconds to start and to load a page.
+    TIMEOUT = 60
+
+    def __init__(self, name, start_service=True):
+        program = os.environ.get("KAVRI_E2E_PROGRAM", "")
+        if not os.access(program, os.X_OK):
+            raise RuntimeError(f"kavri-e2e is missing ({program!r}): build the kavri-e2e target first")
+        self.program = program
+        self.folder = tempfile.mkdtemp(prefix=name + "-", dir=artefact_folder())
+        self.cert, key = make_certificate(self.folder, HOSTS)
+        self.service = Service(self.cert, key, self.TIMEOUT)
+        if start_service:
+            self.service.start()
+        self.proxy = Proxy(self.service.port, HOSTS)
+        self.desktop = Desktop(os.path.join(self.folder, "user"))
+        self.runs = []
+
+    def start_kavri(self):
+        stderr = os.path.join(self.folder, f"kavri-{len(self.runs) + 1}.stderr")
+        kavri = Kavri(self.program, self.desktop.env(self.proxy.port), self.cert, stderr)
+        self.runs.append(kavri)
+        return kavri
+
+    def story(self):
+        """What happened, for a failure message: every run's events, the hand-offs and the proxy log."""
+        lines = []
+        for number, kavri in enumerate(self.runs, 1):
+            lines.append(f"kavri-e2e run {number} (exit status {kavri.process.poll()}):")
+            lines += [f"  {e[0] - kavri.started:7.2f}s  " + "  ".join(e[1:]) for e in kavri.events]
+        lines.append("hand-offs: " + repr(self.desktop.handoffs()))
+        lines.append("requests: " + ", ".join(repr(r) for r in self.service.requests[-30:]))
+        return "\n".join(lines)
+
+    def stop(self):
+        for kavri in self.runs:
+            kavri.kill()
+        self.proxy.stop()
+        self.service.stop()
