@@ -71,7 +71,7 @@ after(async () => {
 });
 
 async function until(what, condition) {
-  for (let i = 0; i < 500; i++) {
+  for (let i = 0; i < 1000; i++) {
     if (await condition()) return;
     await sleep(10);
   }
