@@ -374,7 +374,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
     result.reserve(domain.size());
     std::transform(domain.begin(), domain.end(), std::back_inserter(result), to_lower);
   } else {
-    std::optional<std::string> converted = uts46_to_ascii(domain);
+    // Invalid UTF-8 would decode to U+FFFD, which UTS 46 disallows.
+    std::optional<std::string> converted = is_valid_utf8(domain) ? uts46_to_ascii(domain) : std::nullopt;
     if (!converted) {
       return std::nullopt;
     }
@@ -406,16 +407,12 @@ std::optional<HostKind> parse_host(std::string_view input, bool is_opaque, std::
   if (is_opaque) {
     return parse_opaque_host(input, out);
   }
-  // 4. Percent-decoding only when there is something to decode; an invalid UTF-8 result would decode to
-  // U+FFFD, which UTS 46 disallows.
+  // 4. Percent-decoding only when there is something to decode.
   std::string decoded;
   std::string_view domain = input;
   if (input.find('%') != std::string_view::npos) {
     percent_decode(input, decoded);
     domain = decoded;
-  }
-  if (!is_valid_utf8(domain)) {
-    return std::nullopt;
   }
   // 5.-6.
   const std::optional<std::string> ascii_domain = domain_to_ascii(domain);

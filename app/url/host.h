@@ -22,7 +22,7 @@ bool ends_in_a_number(std::string_view input);
 void serialize_ipv4(std::uint32_t address, std::string& out);
 void serialize_ipv6(const std::array<std::uint16_t, 8>& address, std::string& out);
 
-// Domain to ASCII with beStrict false: the ASCII form of a valid UTF-8 domain, or nothing on failure.
+// Domain to ASCII with beStrict false: the ASCII form of a UTF-8 domain, or nothing on failure.
 std::optional<std::string> domain_to_ascii(std::string_view domain);
 
 }  // namespace kavri::url

@@ -162,6 +162,8 @@ class Parser {
   void close_segment(int c);
   void start_query();
   void start_fragment();
+  template <class IsEnd>
+  void append_run(EncodeSet set, IsEnd is_end);
   std::optional<Url> finish();
 
   std::string_view in_;
@@ -339,6 +341,28 @@ void Parser::start_fragment() {
   out_ += '#';
   url_.fragment_start_ = size();
   state_ = State::kFragment;
+}
+
+// Appends the code points from the pointer up to the next one that ends the part, encoding those in set,
+// and leaves the pointer on the last one appended. The part's states see the same code points one by one;
+// this takes plain runs in one go.
+template <class IsEnd>
+void Parser::append_run(EncodeSet set, IsEnd is_end) {
+  auto i = static_cast<std::size_t>(pointer_);
+  while (i < in_.size() && !is_end(in_[i])) {
+    std::size_t plain = i;
+    while (plain < in_.size() && !is_end(in_[plain]) &&
+           !in_encode_set(static_cast<unsigned char>(in_[plain]), set)) {
+      ++plain;
+    }
+    out_.append(in_, i, plain - i);
+    i = plain;
+    if (i < in_.size() && !is_end(in_[i])) {
+      append_percent_encoded(out_, static_cast<unsigned char>(in_[i]), set);
+      ++i;
+    }
+  }
+  pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
 }
 
 std::optional<Url> Parser::run() {
@@ -719,7 +743,10 @@ std::optional<Url> Parser::run() {
           }
         } else {
           // 2.
-          append_percent_encoded(out_, static_cast<unsigned char>(c), EncodeSet::kPath);
+          const bool special = url_.special_;
+          append_run(EncodeSet::kPath, [special](char b) {
+            return b == '/' || b == '?' || b == '#' || (special && b == '\\');
+          });
         }
         break;
 
@@ -736,7 +763,7 @@ std::optional<Url> Parser::run() {
           out_ += next == '?' || next == '#' ? "%20" : " ";
         } else if (c != kEof) {
           // 4.
-          append_percent_encoded(out_, static_cast<unsigned char>(c), EncodeSet::kC0Control);
+          append_run(EncodeSet::kC0Control, [](char b) { return b == '?' || b == '#' || b == ' '; });
         }
         break;
 
@@ -745,16 +772,16 @@ std::optional<Url> Parser::run() {
           // 2.4.
           start_fragment();
         } else if (c != kEof) {
-          // 2.2. (encoding per code point, which is the same as encoding the buffer at its end)
-          append_percent_encoded(out_, static_cast<unsigned char>(c),
-                                 url_.special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+          // 2.2. (encoding as it goes, which is the same as encoding the buffer at its end)
+          append_run(url_.special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery,
+                     [](char b) { return b == '#'; });
         }
         break;
 
       case State::kFragment:
         if (c != kEof) {
           // 1.
-          append_percent_encoded(out_, static_cast<unsigned char>(c), EncodeSet::kFragment);
+          append_run(EncodeSet::kFragment, [](char) { return false; });
         }
         break;
     }
