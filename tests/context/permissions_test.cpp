@@ -12,6 +12,7 @@ namespace kavri {
 namespace {
 
 const std::string kLocal = "http://" + std::string(settings::kAssetHost);
+const std::string kLocalScheme = std::string(settings::kAssetScheme) + "://localhost";
 const std::string kService = std::string(settings::kServiceOrigin);
 const std::string kGateway = "https://checkout." + std::string(settings::kGatewayDomainA);
 
@@ -26,6 +27,7 @@ TEST(Permissions, ThisBuildRefusesEveryCommandFromEveryOrigin) {
   const Permissions permissions = make_permissions();
   const Request requests[] = {
       {"system-browser|open_url", "main", "main", kLocal},
+      {"system-browser|open_url", "main", "main", kLocalScheme},
       {"system-browser|open_url", "main", "main", kService},
       {"system-browser|open_url", "main", "main", kGateway},
       // A window-size query that a default set would allow: default sets grant nothing by themselves.
@@ -80,6 +82,9 @@ TEST(Permissions, GrantsOnlyWhenAnAllowedGrantHoldsAndNoDeniedOneDoes) {
   const Permissions p = granting_tables();
   const Case cases[] = {
       {{"local|cmd", "main", "main", kLocal}, 1},
+      {{"local|cmd", "main", "main", kLocalScheme}, 1},
+      {{"local|cmd", "main", "main", kLocalScheme + ":8080"}, 0},
+      {{"local|cmd", "main", "main", "https://" + std::string(settings::kAssetHost)}, 0},
       {{"local|cmd", "main", "main", kService}, 0},      // remote origin, local grant
       {{"local|cmd", "other", "other", kLocal}, 0},      // another window
       {{"local|cmd", "main", "main", kLocal + "/"}, 0},  // not the origin exactly
