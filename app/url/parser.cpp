@@ -151,13 +151,12 @@ class Parser {
   void set_scheme_end();
   void write_authority_start();
   bool write_host(std::string_view input);
-  void write_credentials_and(std::string_view host_text);
+  void write_credentials_and_host(std::string_view host_text);
   void copy_authority_from_base();
   void copy_path_from_base();
   void copy_query_from_base();
   void start_path();
   void shorten_path();
-  bool path_is_empty() const { return out_.size() == url_.path_start_; }
   void open_segment();
   void close_segment(int c);
   void start_query();
@@ -206,7 +205,7 @@ void Parser::write_authority_start() {
   url_.host_kind_ = HostKind::kEmpty;
 }
 
-void Parser::write_credentials_and(std::string_view host_text) {
+void Parser::write_credentials_and_host(std::string_view host_text) {
   url_.username_start_ = size();
   out_ += username_;
   url_.username_end_ = size();
@@ -241,7 +240,7 @@ bool Parser::write_host(std::string_view input) {
   }
   const std::string host_text = out_.substr(host_start);
   out_.resize(host_start);
-  write_credentials_and(host_text);
+  write_credentials_and_host(host_text);
   return true;
 }
 
@@ -833,8 +832,11 @@ std::optional<std::string_view> Url::fragment() const {
 }
 
 std::optional<Url> parse(std::string_view input, const Url* base) {
-  // The offsets are 32-bit; no URL a web engine hands over comes near that.
-  if (input.size() > 0x3FFFFFFF) {
+  // The offsets are 32-bit: with U+FFFD for invalid bytes and percent-encoding, the serialisation can be
+  // nine times the input, and a base of the same size adds as much again. Engines refuse URLs far
+  // shorter than this limit.
+  constexpr std::size_t kMaxInput = std::size_t{1} << 26;
+  if (input.size() > kMaxInput) {
     return std::nullopt;
   }
   std::string storage;
