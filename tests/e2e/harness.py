@@ -301,7 +301,10 @@ class Service:
 
 class Proxy:
     """An HTTP proxy that tunnels CONNECT for the made-up hosts to the service and refuses everything
-    else, so nothing reaches the real network. Logs every request it gets."""
+    else, so nothing reaches the real network. Logs every request it gets.
+
+    A tunnel it cannot open is dropped without an answer, as a host that is down drops a direct
+    connection: the web engine takes a proxy's error answer to CONNECT for the site's own response."""
 
     def __init__(self, upstream_port, hosts):
         self.port = free_port()
@@ -323,13 +326,11 @@ class Proxy:
                 host = target.rsplit(":", 1)[0] if method == "CONNECT" else urllib.parse.urlsplit(target).hostname
                 if method != "CONNECT" or host not in proxy._hosts:
                     proxy.log.append((time.monotonic(), method, host, "refused"))
-                    self.request.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
                     return
                 try:
                     upstream = socket.create_connection(("127.0.0.1", proxy._upstream_port))
                 except OSError:
                     proxy.log.append((time.monotonic(), method, host, "down"))
-                    self.request.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
                     return
                 proxy.log.append((time.monotonic(), method, host, "tunnel"))
                 with upstream:
@@ -486,8 +487,8 @@ class Kavri:
         def find():
             with self._lock:
                 for event in self.events[since:]:
-                    if event[1] == kind and predicate(event[2:]):
-                        return event[0], event[2:]
+                    if event[1] == kind and predicate(list(event[2:])):
+                        return event[0], list(event[2:])
             return None
         found = wait_until(lambda: find() or self.process.poll() is not None, timeout)
         return found if isinstance(found, tuple) else find()
@@ -558,8 +559,8 @@ def brand_pixels(ppm):
 
 
 def window_brand_pixels(kavri):
-    ppm = subprocess.run(["import", "-window", str(kavri.window()), "ppm:-"], capture_output=True,
-                         check=True).stdout
+    ppm = subprocess.run(["import", "-window", str(kavri.window()), "-depth", "8", "ppm:-"],
+                         capture_output=True, check=True).stdout
     return brand_pixels(ppm)
 
 

@@ -12,7 +12,7 @@ import time
 import unittest
 
 from harness import (GATEWAY_HOST, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, USER_AGENT_TOKEN,
-                     AgentError, Response, World, agent_page, page, wait_until)
+                     AgentError, Response, World, agent_page, artefact_folder, page, wait_until)
 
 USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
               "Chrome/130.0 Safari/537.36 Edg/130.0 " + USER_AGENT_TOKEN)
@@ -88,10 +88,12 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(decision[1][1], "cancel", self.world.story())
 
     def assert_page_stayed(self, instance, href):
-        """The same agent page still answers, at the same address, and nothing else loaded."""
+        """The same agent page still answers, at the same address, and nothing else loaded. (A stopped
+        load ends with a load-finished of the page that stayed.)"""
         now, location = self.run_js("return location.href")
         self.assertEqual((now, location), (instance, href), f"the window left its page\n{self.world.story()}")
-        self.assertEqual(self.kavri.events_since(self.mark, "load-finished"), [], self.world.story())
+        loaded = [f for f in self.kavri.events_since(self.mark, "load-finished") if f[0] != href]
+        self.assertEqual(loaded, [], self.world.story())
 
     def fresh_page(self):
         """An empty agent page on the service's home page; returns its instance and address."""
@@ -239,14 +241,14 @@ class ShellTest(unittest.TestCase):
                 seen = self.kavri.wait_event("command", lambda f: f[1:] == [SERVICE_ORIGIN, "refused"], WAIT, since)
             else:
                 seen = self.kavri.wait_event("new-window", lambda f: f[0] == url, WAIT, since)
-            self.assertIsNotNone(seen, f"{name}: neither refused nor swallowed\n{self.world.story()}")
+            what = "the link interceptor's refused request" if button == 1 else "a swallowed new-window request"
+            self.assertIsNotNone(seen, f"{name}: no {what}\n{self.world.story()}")
         time.sleep(QUIET)
         self.assertEqual(len(self.kavri.windows()), 1, "a second window opened")
         self.assertEqual(self.new_handoffs(), [], self.world.story())
-        self.assertEqual(self.kavri.events_since(self.mark, "load-finished"), [], self.world.story())
         opened = [r for r in self.world.service.requests_to(OUTSIDE_HOST) if r.time > self.started_at]
         self.assertEqual(opened, [], self.world.story())
-        self.assertEqual(self.fresh_page(), (instance, href), self.world.story())
+        self.assert_page_stayed(instance, href)
 
     def test_command_requests_are_refused(self):
         keys = ["plugin:window|inner_size", "plugin:opener|open_url", "plugin:window|inner_size", "no-such-command"]
@@ -274,7 +276,7 @@ class ShellTest(unittest.TestCase):
         title = subprocess.run(["xdotool", "getwindowname", str(window)], capture_output=True, text=True).stdout
         self.assertEqual(title.strip(), "Kavri")
         self.run_js("document.body.innerHTML = '<h1 style=\"font:40px sans-serif\">The service\\'s home page</h1>'")
-        self.kavri.screenshot(os.path.join(os.path.dirname(self.world.folder), "home.png"))
+        self.kavri.screenshot(os.path.join(artefact_folder(), "home.png"))
 
 
 FRAME_SCRIPT = """
