@@ -22,7 +22,8 @@ Result<void> CommandBridge::dispatch(const CommandRequest& request) const {
   const std::string_view key = request.command;
   const std::size_t bar = key.find('|');
   const std::string_view facility_name = key.substr(0, bar);
-  const std::string_view command_name = bar == std::string_view::npos ? std::string_view() : key.substr(bar + 1);
+  const std::string_view command_name =
+      bar == std::string_view::npos ? std::string_view() : key.substr(bar + 1);
   for (const Facility& facility : facilities_) {
     if (facility.name != facility_name) {
       continue;

@@ -69,7 +69,8 @@ bool matches(std::string_view pattern, std::string_view text) {
 
 bool in_scope(const std::vector<JsonValue>& entries, std::string_view url) {
   for (const JsonValue& entry : entries) {
-    if (const std::string* pattern = string_member(entry, "url"); pattern != nullptr && matches(*pattern, url)) {
+    if (const std::string* pattern = string_member(entry, "url");
+        pattern != nullptr && matches(*pattern, url)) {
       return true;
     }
   }

@@ -11,8 +11,8 @@ Result<void> setup_main_window(shell::App& app) {
       .page = "index.html",
       .title = "Kavri",
       .user_agent = kUserAgent,
-      .on_navigation =
-          [hand_off = SystemHandOff()](const url::Url& target) mutable { return allow_navigation(target, hand_off); },
+      .on_navigation = [hand_off = SystemHandOff()](
+                           const url::Url& target) mutable { return allow_navigation(target, hand_off); },
       .inner_size = {.width = 1280, .height = 820},
       .min_inner_size = {.width = 960, .height = 640},
   });

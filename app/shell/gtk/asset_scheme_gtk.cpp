@@ -18,7 +18,8 @@ std::string asset_origin() { return std::string(settings::kAssetScheme) + "://lo
 void finish(WebKitURISchemeRequest* request, assets::Response answer) {
   auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
   const auto bytes = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>::adopt(g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body));
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
+      body));
   const auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   const auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
@@ -40,7 +41,8 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   auto* state = static_cast<App::State*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const auto* origin = view == nullptr ? nullptr : static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey));
+  const auto* origin =
+      view == nullptr ? nullptr : static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey));
   WebKitURISchemeRequest* pending = SchemeRequest::retain(request).release();
   const AssetStore* store = &state->context.assets;
   state->workers.post([store, pending, uri = std::string(uri == nullptr ? "" : uri),
@@ -57,7 +59,8 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
 
 void register_asset_scheme(App::State& state) {
   const std::string scheme(settings::kAssetScheme);
-  webkit_web_context_register_uri_scheme(state.web_context.get(), scheme.c_str(), on_asset_request, &state, nullptr);
+  webkit_web_context_register_uri_scheme(state.web_context.get(), scheme.c_str(), on_asset_request, &state,
+                                         nullptr);
   // Secure, so that the launcher page may reach the service over https; CORS-enabled, so that the
   // answers' Access-Control-Allow-Origin is what decides who may read them.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context.get());

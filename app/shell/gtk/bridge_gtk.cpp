@@ -52,7 +52,8 @@ constexpr char kBridgeScript[] = R"js((() => {
 constexpr char kHandlerName[] = "kavri";
 
 using GText = std::unique_ptr<char, GFreeDeleter>;
-using Reply = RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
+using Reply =
+    RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
 
 GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
   return GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
@@ -118,21 +119,24 @@ Bridge::Bridge(App::State& state, std::string label)
   add(webkit_user_script_new(kEntryScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   add(webkit_user_script_new_for_world(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr,
+                                       nullptr));
   for (const Facility& facility : state_.facilities) {
     if (!facility.init_script.empty()) {
       add(webkit_user_script_new(facility.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     }
   }
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kHandlerName, kBridgeWorld);
-  message_signal_.emplace(content_.get(), "script-message-with-reply-received::kavri", G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kHandlerName,
+                                                                         kBridgeWorld);
+  message_signal_.emplace(content_.get(), "script-message-with-reply-received::kavri", G_CALLBACK(on_message),
+                          this);
 }
 
 // Every request goes to the workers, where the permission check comes before anything else; the answer
 // comes back to the main thread, which alone may touch the reply.
-gboolean Bridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue* message, WebKitScriptMessageReply* reply,
-                            gpointer self) noexcept {
+gboolean Bridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue* message,
+                            WebKitScriptMessageReply* reply, gpointer self) noexcept {
   auto* bridge = static_cast<Bridge*>(self);
   if (!jsc_value_is_object(message)) {
     return FALSE;
@@ -149,8 +153,8 @@ gboolean Bridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue* mes
   const CommandBridge* commands = &bridge->state_.bridge;
   bridge->state_.workers.post([commands, request = std::move(request), pending, context]() mutable {
     Result<void> result = commands->dispatch(request);
-    post_to_main([key = std::move(request.command), origin = std::move(request.origin), result = std::move(result),
-                  pending, context] {
+    post_to_main([key = std::move(request.command), origin = std::move(request.origin),
+                  result = std::move(result), pending, context] {
       const Reply answer = Reply::adopt(pending);
       const auto js = GObjectPtr<JSCContext>::adopt(context);
       test_hooks::command(key, origin, !result.ok());

@@ -23,8 +23,8 @@ class Bridge {
   WebKitUserContentManager* content() const { return content_.get(); }
 
  private:
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer self) noexcept;
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self) noexcept;
 
   App::State& state_;
   std::string label_;

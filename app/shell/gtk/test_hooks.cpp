@@ -39,7 +39,8 @@ void network_session_created(WebKitNetworkSession* session) {
     return;
   }
   GError* error = nullptr;
-  const auto certificate = GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(cert_file, &error));
+  const auto certificate =
+      GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(cert_file, &error));
   if (!certificate) {
     std::fprintf(stderr, "kavri-e2e: cannot read %s: %s\n", cert_file, error->message);
     g_error_free(error);
@@ -63,7 +64,9 @@ void main_response(std::string_view uri, unsigned status, std::string_view conte
   emit({"main-response", uri, std::to_string(status), content_type});
 }
 
-void navigation(std::string_view uri, bool allowed) { emit({"navigation", uri, allowed ? "allow" : "cancel"}); }
+void navigation(std::string_view uri, bool allowed) {
+  emit({"navigation", uri, allowed ? "allow" : "cancel"});
+}
 
 void new_window(std::string_view uri) { emit({"new-window", uri}); }
 

@@ -56,8 +56,9 @@ Result<void> ensure_network_session(App::State& state) {
   state.network_session = GObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(data.value().c_str(), cache.value().c_str()));
   const GText cookies(g_build_filename(data.value().c_str(), "cookies.sqlite", nullptr));
-  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(state.network_session.get()),
-                                               cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_network_session_get_cookie_manager(state.network_session.get()), cookies.get(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   test_hooks::network_session_created(state.network_session.get());
   return {};
 }
@@ -98,11 +99,12 @@ WebWindow::WebWindow(App::State& state, WindowDescription description, std::stri
       bridge_(std::make_unique<Bridge>(state, label_)) {
   const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
-      "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr));
-  view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context.get(), "network-session",
-                   state.network_session.get(), "settings", settings.get(), "user-content-manager",
-                   bridge_->content(), nullptr)));
+      "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+      nullptr));
+  view_ = GObjectPtr<WebKitWebView>::sink(
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context.get(),
+                                   "network-session", state.network_session.get(), "settings", settings.get(),
+                                   "user-content-manager", bridge_->content(), nullptr)));
   g_object_set_data_full(G_OBJECT(view_.get()), kOriginKey, g_strdup(origin_.c_str()), g_free);
   // The minimum inner size is the web view's own, so the frame never counts against it.
   gtk_widget_set_size_request(GTK_WIDGET(view_.get()), static_cast<int>(description.min_inner_size.width),
@@ -116,9 +118,9 @@ WebWindow::WebWindow(App::State& state, WindowDescription description, std::stri
   if (const auto& icon = state.context.default_window_icon; icon && !icon->pixels.empty()) {
     const auto bytes = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>::adopt(
         g_bytes_new(icon->pixels.data(), icon->pixels.size()));
-    icon_ = GObjectPtr<GdkTexture>::adopt(gdk_memory_texture_new(static_cast<int>(icon->width),
-                                                                 static_cast<int>(icon->height),
-                                                                 GDK_MEMORY_R8G8B8A8, bytes.get(), icon->width * 4));
+    icon_ = GObjectPtr<GdkTexture>::adopt(
+        gdk_memory_texture_new(static_cast<int>(icon->width), static_cast<int>(icon->height),
+                               GDK_MEMORY_R8G8B8A8, bytes.get(), icon->width * 4));
   }
   gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
   guard_input();
@@ -147,18 +149,20 @@ void WebWindow::guard_input() {
 
   GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
   gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
-  g_signal_connect(scroll, "scroll",
-                   G_CALLBACK(+[](GtkEventControllerScroll* controller, double, double, gpointer) noexcept -> gboolean {
-                     const GdkModifierType state =
-                         gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-                     return (state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
-                   }),
-                   nullptr);
+  g_signal_connect(
+      scroll, "scroll",
+      G_CALLBACK(+[](GtkEventControllerScroll* controller, double, double, gpointer) noexcept -> gboolean {
+        const GdkModifierType state =
+            gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+        return (state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
+      }),
+      nullptr);
   gtk_widget_add_controller(window, scroll);
 
   GtkGesture* pinch = gtk_gesture_zoom_new();
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(pinch), GTK_PHASE_CAPTURE);
-  g_signal_connect(pinch, "begin", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence* sequence, gpointer) noexcept {
+  g_signal_connect(pinch, "begin",
+                   G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence* sequence, gpointer) noexcept {
                      gtk_gesture_set_sequence_state(gesture, sequence, GTK_EVENT_SEQUENCE_CLAIMED);
                    }),
                    nullptr);
@@ -166,21 +170,22 @@ void WebWindow::guard_input() {
 
   GtkDropTargetAsync* drop = gtk_drop_target_async_new(nullptr, static_cast<GdkDragAction>(GDK_ACTION_ALL));
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
-  g_signal_connect(drop, "accept", G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop*, gpointer) noexcept -> gboolean {
-                     return TRUE;
-                   }),
-                   nullptr);
+  g_signal_connect(
+      drop, "accept",
+      G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop*, gpointer) noexcept -> gboolean { return TRUE; }),
+      nullptr);
   const auto refuse = +[](GtkDropTargetAsync*, GdkDrop*, double, double, gpointer) noexcept -> GdkDragAction {
     return GDK_ACTION_COPY;
   };
   g_signal_connect(drop, "drag-enter", G_CALLBACK(refuse), nullptr);
   g_signal_connect(drop, "drag-motion", G_CALLBACK(refuse), nullptr);
-  g_signal_connect(drop, "drop", G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop* dropped, double, double, gpointer) noexcept
-                                                -> gboolean {
-                     gdk_drop_finish(dropped, static_cast<GdkDragAction>(0));
-                     return TRUE;
-                   }),
-                   nullptr);
+  g_signal_connect(
+      drop, "drop",
+      G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop* dropped, double, double, gpointer) noexcept -> gboolean {
+        gdk_drop_finish(dropped, static_cast<GdkDragAction>(0));
+        return TRUE;
+      }),
+      nullptr);
   gtk_widget_add_controller(window, GTK_EVENT_CONTROLLER(drop));
 }
 
@@ -227,7 +232,8 @@ bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   const std::string_view uri_text = uri == nullptr ? "" : uri;
   const char* mime = webkit_uri_response_get_mime_type(response);
-  test_hooks::main_response(uri_text, webkit_uri_response_get_status_code(response), mime == nullptr ? "" : mime);
+  test_hooks::main_response(uri_text, webkit_uri_response_get_status_code(response),
+                            mime == nullptr ? "" : mime);
   const bool already_allowed = uri_text == allowed_uri_;
   allowed_uri_.clear();
   if (already_allowed) {
@@ -246,7 +252,8 @@ bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
 // refused one shows no error page: the window keeps the page it showed.
 bool WebWindow::decide_failed_load(const char* uri, GError* error) {
   const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+                         g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   const std::string_view uri_text = uri == nullptr ? "" : uri;
   const bool already_allowed = uri_text == allowed_uri_;
   allowed_uri_.clear();
@@ -268,8 +275,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecisi
       return window->decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision)) ? TRUE : FALSE;
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       // Handled, with no window: nothing opens, nothing is handed off, the window stays.
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       test_hooks::new_window(uri == nullptr ? "" : uri);
       webkit_policy_decision_ignore(decision);
@@ -288,8 +295,8 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   }
 }
 
-gboolean WebWindow::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, char* uri, GError* error,
-                                   gpointer self) noexcept {
+gboolean WebWindow::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, char* uri,
+                                   GError* error, gpointer self) noexcept {
   return static_cast<WebWindow*>(self)->decide_failed_load(uri, error) ? TRUE : FALSE;
 }
 
