@@ -10,12 +10,12 @@
 namespace kavri {
 namespace {
 
-const std::string kOrigin = "http://" + std::string(settings::kAssetHost);
+std::string origin() { return "http://" + std::string(settings::kAssetHost); }
 
 void BM_GetLauncherPage(benchmark::State& state) {
   const AssetStore store = AssetStore::builtin();
   std::size_t size = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     auto page = store.get("/index.html");
     size = page->size();
     benchmark::DoNotOptimize(page);
@@ -27,9 +27,10 @@ BENCHMARK(BM_GetLauncherPage);
 
 void BM_HandleRequest(benchmark::State& state, const std::string& path) {
   const AssetStore store = AssetStore::builtin();
-  const std::string url = kOrigin + path;
-  for (auto _ : state) {
-    auto response = assets::handle_asset_request(url, kOrigin, store);
+  const std::string window_origin = origin();
+  const std::string url = window_origin + path;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    auto response = assets::handle_asset_request(url, window_origin, store);
     benchmark::DoNotOptimize(response);
   }
 }

@@ -123,6 +123,7 @@ TEST(AssetHandlerTest, ConcurrentRequestsEachGetAWholePage) {
   std::vector<std::string> bodies(4);
   {
     std::vector<std::jthread> threads;
+    threads.reserve(bodies.size());
     for (std::string& body : bodies) {
       threads.emplace_back([&store, &body] {
         for (int i = 0; i < 50; ++i) {

@@ -42,7 +42,7 @@ std::optional<Bytes> get_one(std::string_view key, const Bytes& stream) {
   return AssetStore(entries).get(key);
 }
 
-const std::string kFrontEnd = KAVRI_SOURCE_DIR "/tests/assets/front_end/";
+constexpr char kFrontEnd[] = KAVRI_SOURCE_DIR "/tests/assets/front_end/";
 
 TEST(AssetStoreTest, EveryFileOfTheFolderIsAKey) {
   std::vector<std::string> keys;
@@ -58,8 +58,8 @@ TEST(AssetStoreTest, OnlyPagesGetTheServiceOrigin) {
   const AssetStore store = test::fixture_assets();
   const auto page = store.get("/index.html");
   ASSERT_TRUE(page);
-  const std::string expected =
-      replace_all(read_file(kFrontEnd + "index.html"), "@KAVRI_SERVICE_ORIGIN@", settings::kServiceOrigin);
+  const std::string expected = replace_all(read_file(std::string(kFrontEnd) + "index.html"),
+                                           "@KAVRI_SERVICE_ORIGIN@", settings::kServiceOrigin);
   EXPECT_EQ(text(*page), expected);
   EXPECT_NE(expected.find("\r\n"), std::string::npos);
   EXPECT_NE(expected.find("@KAVRI_ASSET_SCHEME@ ${KAVRI_SERVICE_ORIGIN}"), std::string::npos);
@@ -68,7 +68,7 @@ TEST(AssetStoreTest, OnlyPagesGetTheServiceOrigin) {
        {"style.css", "logo.png", "empty.txt", "caf\xc3\xa9.txt", "sub/index.html", "latin1.html"}) {
     const auto bytes = store.get(std::string("/") + name);
     ASSERT_TRUE(bytes) << name;
-    EXPECT_EQ(text(*bytes), read_file(kFrontEnd + name)) << name;
+    EXPECT_EQ(text(*bytes), read_file(std::string(kFrontEnd) + name)) << name;
   }
 }
 
@@ -107,9 +107,8 @@ TEST(AssetStoreTest, EachGetDecodesIntoANewBuffer) {
   const auto second = store.get("/index.html");
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->data(), second->data());
-  const Bytes original = *second;
   first->assign(first->size(), 'x');
-  EXPECT_EQ(store.get("/index.html"), original);
+  EXPECT_EQ(store.get("/index.html"), *second);
 }
 
 TEST(AssetStoreTest, EveryTruncatedStreamIsAbsent) {

@@ -82,12 +82,12 @@ TEST(SniffTest, Images) {
   });
 }
 
-std::string mp4(std::string box) {
+std::string mp4(const std::string& box) {
   const auto size = static_cast<char>(box.size() + 4);
   return "\x00\x00\x00"s + size + box;
 }
 
-std::string mp3_frames(std::string header, std::size_t frame_size) {
+std::string mp3_frames(const std::string& header, std::size_t frame_size) {
   std::string bytes = header + std::string(frame_size - header.size(), '\0') + header;
   return bytes + std::string(16, '\0');
 }
