@@ -19,5 +19,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # half, the wide start-up code, goes on the executables that define wmain or wWinMain; CMake links with
 # the compile flags too, so it cannot sit here without breaking every plain main().
 set(CMAKE_C_FLAGS_INIT "-DUNICODE -D_UNICODE")
-set(CMAKE_CXX_FLAGS_INIT "-DUNICODE -D_UNICODE")
+# GCC 12 at -O3 warns falsely inside the standard library: of overlapping copies in std::string
+# concatenation (its bug 105651) and of uninitialised members of a moved std::variant.
+set(CMAKE_CXX_FLAGS_INIT "-DUNICODE -D_UNICODE -Wno-restrict -Wno-maybe-uninitialized")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

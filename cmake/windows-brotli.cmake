@@ -38,3 +38,5 @@ if(NOT EXISTS ${brotli_pc_dir}/libbrotlidec.pc)
        "Libs: -L${brotli_build} -lbrotlidec-static -lbrotlicommon-static\n")
 endif()
 set(ENV{PKG_CONFIG_LIBDIR} ${brotli_pc_dir})
+# A root of its own, so that pkg-config's library folder is searched as it stands.
+list(APPEND CMAKE_FIND_ROOT_PATH ${brotli_root})
