@@ -127,6 +127,33 @@ TEST(UrlParts, FailuresAreValuesNotExceptions) {
   }
 }
 
+// Invalid UTF-8 reads as U+FFFD, one per maximal subpart, before tabs and newlines go: a tab cannot join
+// two halves of a sequence into a character.
+TEST(UrlParts, InvalidUtf8ReadsAsReplacementCharacters) {
+  constexpr std::string_view kFffd = "%EF%BF%BD";
+  constexpr std::pair<std::string_view, int> kCases[] = {
+      {"https://h/\xC3", 1},
+      {"https://h/\xE0\x80", 2},
+      {"https://h/\xF0\x9F\x98", 1},
+      {"https://h/\xED\xA0\x80", 3},
+      {"https://h/\xC3\t\xA9", 2},
+      {"https://h/\xFF\xFE", 2},
+      {"https://h/\xF4\x90\x80\x80", 4},
+  };
+  for (const auto& [input, replacements] : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(input));
+    const std::optional<Url> url = parse(input);
+    ASSERT_TRUE(url);
+    std::string path = "/";
+    for (int i = 0; i < replacements; ++i) {
+      path += kFffd;
+    }
+    EXPECT_EQ(url->path(), path);
+  }
+  EXPECT_EQ(parse("https://h/\xF0\x9F\x98\x80")->path(), "/%F0%9F%98%80");
+  EXPECT_FALSE(parse("https://\xC3.example/"));
+}
+
 TEST(UrlParts, RelativeToABase) {
   const std::optional<Url> base = parse("https://user:pw@books.example.com:8443/a/b/c?q#f");
   ASSERT_TRUE(base);
