@@ -212,20 +212,21 @@ class ShellTest(unittest.TestCase):
 
     def test_new_windows_open_nothing(self):
         instance, href = self.fresh_page()
-        # Without a user gesture the engine may block the request itself; with one the shell must swallow it.
+        # Without a user gesture the engine may block the request itself; with one, the shell must.
         self.run_js(f"window.open('https://{OUTSIDE_HOST}/popup')")
-        popup = f"https://{OUTSIDE_HOST}/gesture-popup"
         self.run_js(f"""
             document.body.replaceChildren();
             const area = document.createElement("div");
             area.style.cssText = "position:fixed;inset:0;background:#efe";
-            area.onclick = () => window.open({json.dumps(popup)});
+            area.onclick = () => {{ window.popup = window.open("https://{OUTSIDE_HOST}/gesture-popup"); }};
             document.body.append(area);
             await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
             """)
         self.kavri.click_middle()
-        swallowed = self.kavri.wait_event("new-window", lambda f: f[0] == popup, WAIT, self.mark)
-        self.assertIsNotNone(swallowed, f"window.open in a click: no new-window request\n{self.world.story()}")
+        self.assertIsNotNone(wait_until(lambda: self.run_js("return 'popup' in window")[1], WAIT, step=0.5),
+                             "the click never reached the page")
+        _, popup = self.run_js("return window.popup === null")
+        self.assertTrue(popup, "window.open in a click returned a window")
         clicks = [
             ("target _blank", f"https://{OUTSIDE_HOST}/blank", "_blank", 1, ()),
             ("shift-click", f"https://{OUTSIDE_HOST}/shifted", "", 1, ("shift",)),
@@ -241,7 +242,7 @@ class ShellTest(unittest.TestCase):
                 seen = self.kavri.wait_event("command", lambda f: f[1:] == [SERVICE_ORIGIN, "refused"], WAIT, since)
             else:
                 seen = self.kavri.wait_event("new-window", lambda f: f[0] == url, WAIT, since)
-            what = "the link interceptor's refused request" if button == 1 else "a swallowed new-window request"
+            what = "refused request from the link interceptor" if button == 1 else "swallowed new-window request"
             self.assertIsNotNone(seen, f"{name}: no {what}\n{self.world.story()}")
         time.sleep(QUIET)
         self.assertEqual(len(self.kavri.windows()), 1, "a second window opened")
