@@ -1,7 +1,6 @@
 #include "url/host.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "url/idna.h"
 #include "url/percent_encode.h"
@@ -27,35 +26,25 @@ constexpr int hex_value(char c) {
 
 constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-bool is_forbidden_host_code_point(char c) {
-  switch (c) {
-    case '\0':
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr std::string_view kForbiddenHostCodePoints("\0\t\n\r #/:<>?@[\\]^|", 17);
 
-bool is_forbidden_domain_code_point(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return is_forbidden_host_code_point(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
-}
+// Bit 0: forbidden host code point; bit 1: forbidden domain code point.
+constexpr std::array<std::uint8_t, 256> kForbidden = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (const char c : kForbiddenHostCodePoints) {
+    table[static_cast<unsigned char>(c)] = 3;
+  }
+  for (int b = 0; b <= 0x1F; ++b) {
+    table[b] |= 2;
+  }
+  table['%'] |= 2;
+  table[0x7F] |= 2;
+  return table;
+}();
+
+bool is_forbidden_host_code_point(char c) { return (kForbidden[static_cast<unsigned char>(c)] & 1) != 0; }
+
+bool is_forbidden_domain_code_point(char c) { return (kForbidden[static_cast<unsigned char>(c)] & 2) != 0; }
 
 // The IPv4 number parser. Values above 2^32 are clamped: every caller only compares them with smaller
 // limits.
@@ -369,10 +358,9 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   // 1.-2. An ASCII domain is only lower-cased: its "xn--" labels are taken as written, not checked as
   // Punycode, so most hosts never reach the IDNA library.
   std::string result;
-  if (std::all_of(domain.begin(), domain.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    result.reserve(domain.size());
-    std::transform(domain.begin(), domain.end(), std::back_inserter(result), to_lower);
+  if (is_ascii(domain)) {
+    result.assign(domain);
+    std::transform(result.begin(), result.end(), result.begin(), to_lower);
   } else {
     // Invalid UTF-8 would decode to U+FFFD, which UTS 46 disallows.
     std::optional<std::string> converted = is_valid_utf8(domain) ? uts46_to_ascii(domain) : std::nullopt;

@@ -96,9 +96,11 @@ bool is_double_dot_segment(std::string_view s) {
 // anywhere. Copies only when the text has a tab, a newline or invalid UTF-8.
 std::string_view clean_input(std::string_view input, std::string& storage) {
   const auto is_tab_or_newline = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+  const bool tab_or_newline = input.find('\t') != std::string_view::npos ||
+                              input.find('\n') != std::string_view::npos ||
+                              input.find('\r') != std::string_view::npos;
   std::string decoded;
-  if (!std::all_of(input.begin(), input.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-      !is_valid_utf8(input)) {
+  if (!is_ascii(input) && !is_valid_utf8(input)) {
     append_replacing_invalid_utf8(input, decoded);
     input = decoded;
   }
@@ -108,7 +110,7 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
   while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) {
     input.remove_suffix(1);
   }
-  if (std::none_of(input.begin(), input.end(), is_tab_or_newline)) {
+  if (!tab_or_newline) {
     if (decoded.empty()) {
       return input;
     }
@@ -147,6 +149,16 @@ class Parser {
     return in_.substr(buffer_start_, static_cast<std::size_t>(pointer_) - buffer_start_);
   }
   void start_buffer() { buffer_start_ = static_cast<std::size_t>(pointer_) + 1; }
+  // Moves the pointer on to just before the next code point that is_stop holds for, or to the last one:
+  // the code points passed over would each do nothing but join the buffer.
+  template <class IsStop>
+  void skip_until(IsStop is_stop) {
+    auto next = static_cast<std::size_t>(pointer_) + 1;
+    while (next < in_.size() && !is_stop(in_[next])) {
+      ++next;
+    }
+    pointer_ = static_cast<std::ptrdiff_t>(next) - 1;
+  }
 
   void set_scheme_end();
   void write_authority_start();
@@ -554,8 +566,13 @@ std::optional<Url> Parser::run() {
           pointer_ = static_cast<std::ptrdiff_t>(buffer_start_) - 1;
           start_buffer();
           state_ = State::kHost;
+        } else {
+          // 3. The code point joins the buffer, and so do those up to the next that ends a step.
+          const bool special = url_.special_;
+          skip_until([special](char b) {
+            return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\');
+          });
         }
-        // 3. Otherwise the code point joins the buffer.
         break;
 
       case State::kHost:
@@ -585,6 +602,9 @@ std::optional<Url> Parser::run() {
           } else if (c == ']') {
             inside_brackets_ = false;
           }
+          skip_until([](char b) {
+            return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' || b == ']' || b == '\\';
+          });
         }
         break;
 

@@ -1,5 +1,8 @@
 #include "url/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kavri::url {
 namespace {
 
@@ -58,6 +61,20 @@ std::size_t sequence_at(std::string_view text, bool& valid) {
 }
 
 }  // namespace
+
+bool is_ascii(std::string_view text) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < text.size(); ++i) {
+    bits |= static_cast<unsigned char>(text[i]);
+  }
+  return (bits & 0x8080808080808080) == 0;
+}
 
 bool is_valid_utf8(std::string_view text) {
   while (!text.empty()) {
