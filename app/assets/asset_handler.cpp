@@ -88,7 +88,10 @@ std::string_view content_type_for_name(std::string_view name) {
 
 std::string_view content_type(std::string_view name, std::span<const std::uint8_t> body) {
   if (!name.ends_with(".svg")) {
-    if (const std::string_view sniffed = mime::sniff(body); sniffed != "text/plain") {
+    // "text/plain" and "application/octet-stream" are the sniffer's answers when no signature matched;
+    // then the name says more than the bytes.
+    if (const std::string_view sniffed = mime::sniff(body);
+        sniffed != "text/plain" && sniffed != "application/octet-stream") {
       return sniffed;
     }
   }

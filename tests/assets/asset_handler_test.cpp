@@ -60,6 +60,8 @@ TEST(AssetHandlerTest, AnswersEveryPathFromTheStore) {
       {"http://kavri.localhost/%ff%fe", index, "text/html"},
       {"http://kavri.localhost/style.css", file(store, "/style.css"), "text/css"},
       {"http://kavri.localhost/logo.png", file(store, "/logo.png"), "image/png"},
+      // Binary, but no signature the sniffer knows: the name decides.
+      {"http://kavri.localhost/clip.mp4", file(store, "/clip.mp4"), "video/mp4"},
       {"http://kavri.localhost/empty.txt", "", "text/plain"},
       {"http://kavri.localhost/caf%C3%A9.txt", "caf\xC3\xA9\n", "text/plain"},
       {"http://kavri.localhost/latin1.html", "<p>caf\xEF\xBF\xBD</p>\r\n", "text/html"},
