@@ -506,6 +506,10 @@ class Kavri:
                 found.append(int(window))
         return found
 
+    def window_titles(self):
+        return [subprocess.run(["xdotool", "getwindowname", str(w)], capture_output=True, text=True).stdout.strip()
+                for w in self.windows()]
+
     def window(self, timeout=20):
         windows = wait_until(self.windows, timeout, step=0.2)
         if not windows:

@@ -12,7 +12,8 @@ import time
 import unittest
 
 from harness import (GATEWAY_HOST, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, USER_AGENT_TOKEN,
-                     AgentError, Response, World, agent_page, artefact_folder, page, wait_until)
+                     AgentError, Response, World, agent_page, artefact_folder, page, wait_until,
+                     window_brand_pixels)
 
 USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
               "Chrome/130.0 Safari/537.36 Edg/130.0 " + USER_AGENT_TOKEN)
@@ -245,7 +246,7 @@ class ShellTest(unittest.TestCase):
             what = "refused request from the link interceptor" if button == 1 else "swallowed new-window request"
             self.assertIsNotNone(seen, f"{name}: no {what}\n{self.world.story()}")
         time.sleep(QUIET)
-        self.assertEqual(len(self.kavri.windows()), 1, "a second window opened")
+        self.assertEqual(self.kavri.window_titles(), ["Kavri"], "a second window opened")
         self.assertEqual(self.new_handoffs(), [], self.world.story())
         opened = [r for r in self.world.service.requests_to(OUTSIDE_HOST) if r.time > self.started_at]
         self.assertEqual(opened, [], self.world.story())
@@ -272,11 +273,33 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.new_handoffs(), [], self.world.story())
         self.assert_page_stayed(instance, href)
 
-    def test_window_is_titled_and_shows_the_page(self):
+    def test_zoom_and_inspector_keys_leave_the_page_as_it_was(self):
+        instance, href = self.fresh_page()
+        measure = "return [innerWidth, innerHeight, devicePixelRatio]"
+        _, before = self.run_js(measure)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(self.kavri.window())], check=True)
+        for keys in ("ctrl+plus", "ctrl+equal", "ctrl+minus", "F12", "ctrl+shift+i"):
+            subprocess.run(["xdotool", "key", keys], check=True)
+        for _ in range(3):
+            self.kavri.click_middle(4, ("ctrl",))  # the wheel, turned away from the user
+        time.sleep(QUIET)
+        self.assertEqual(self.run_js(measure), (instance, before), self.world.story())
+        self.assertEqual(self.kavri.window_titles(), ["Kavri"], "the keys opened another window")
+
+    def test_window_is_titled_sized_and_shows_the_page(self):
         window = self.kavri.window()
         title = subprocess.run(["xdotool", "getwindowname", str(window)], capture_output=True, text=True).stdout
         self.assertEqual(title.strip(), "Kavri")
-        self.run_js("document.body.innerHTML = '<h1 style=\"font:40px sans-serif\">The service\\'s home page</h1>'")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)], capture_output=True,
+                                  text=True).stdout
+        size = dict(line.split("=") for line in geometry.split())
+        self.assertEqual((size["WIDTH"], size["HEIGHT"]), ("1280", "820"))
+        self.run_js("""
+            document.body.innerHTML = '<h1 style="font:bold 64px sans-serif;color:#0e6b52">The books</h1>';
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            """)
+        shown = wait_until(lambda: window_brand_pixels(self.kavri) > 1000, WAIT, step=0.5)
+        self.assertTrue(shown, "the window does not show the page's heading")
         self.kavri.screenshot(os.path.join(artefact_folder(), "home.png"))
 
 
