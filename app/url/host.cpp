@@ -1,6 +1,8 @@
 #include "url/host.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "url/idna.h"
 #include "url/percent_encode.h"
@@ -128,8 +130,6 @@ void percent_decode(std::string_view input, std::string& out) {
     }
   }
 }
-
-}  // namespace
 
 bool ends_in_a_number(std::string_view input) {
   // 1.-2. Only the last part matters.
@@ -375,6 +375,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   }
   return result;
 }
+
+}  // namespace
 
 std::optional<HostKind> parse_host(std::string_view input, bool is_opaque, std::string& out) {
   // 1.
