@@ -23,3 +23,8 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target url_fuzz
 node fuzz/seed_corpus.mjs ../shared/testdata/wpt-url/urltestdata.json build/fuzz/url_corpus
 build/fuzz/fuzz/url_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/url_corpus
+
+step "Windows cross-build and its tests under Wine"
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+tests/wine/run.sh build/windows
