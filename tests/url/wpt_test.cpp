@@ -162,8 +162,9 @@ void expect_host_case(const json& c) {
   EXPECT_EQ(url->href(), "https://" + output + "/x");
 }
 
-// Left out: cases with a code point whose UTS 46 status changed after Unicode 15.0. ICU 72, Debian's, has
-// the 15.0 tables, and so has the web engine that links the same ICU; the data follows a later revision.
+// Left out: cases that expect success for an input with a code point whose UTS 46 status changed after
+// Unicode 15.0. ICU 72, Debian's, has the 15.0 tables, and so has the web engine that links the same ICU;
+// the data follows a later revision. The cases that expect failure still run.
 struct ChangedCodePoints {
   char32_t first, last;
   const char* change;
@@ -217,7 +218,7 @@ int run_host_cases(const std::vector<json>& cases) {
   for (const json& c : cases) {
     const std::string input = c.at("input").get<std::string>();
     // Left out: an empty host cannot be written in a URL ("https:///x" has the host "x").
-    if (input.empty() || changed_after_unicode_15(input)) {
+    if (input.empty() || (!c.at("output").is_null() && changed_after_unicode_15(input))) {
       ++left_out;
       continue;
     }
