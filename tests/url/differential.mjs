@@ -159,10 +159,10 @@ const knownDivergences = [
   },
 ];
 
-const wptInputs = JSON.parse(readFileSync(dataPath, 'utf8'))
-  .filter((c) => typeof c === 'object')
-  .map((c) => c.input);
-const cases = [];
+// The conformance cases themselves come first, each with its own base; then the generated ones.
+const wptCases = JSON.parse(readFileSync(dataPath, 'utf8')).filter((c) => typeof c === 'object');
+const wptInputs = wptCases.map((c) => c.input);
+const cases = wptCases.map((c) => ({ input: c.input, base: c.base }));
 for (let i = 0; i < Number(casesArg); ++i) {
   const input = random() < 0.5 ? mutate(pick(wptInputs)) : randomText();
   cases.push({ input, base: pick(bases) });
