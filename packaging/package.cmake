@@ -21,10 +21,10 @@ if(NOT WIN32)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Kavri bookkeeping service")
   string(CONCAT CPACK_PACKAGE_DESCRIPTION
-         "Kavri opens the Kavri bookkeeping service in a window of its own. It checks that the\n"
-         "service can be reached, shows a notice while the computer is offline and opens the\n"
-         "service as soon as it answers. Links that lead away from the service open in the\n"
-         "system's browser.")
+         "Kavri opens the Kavri bookkeeping service in a window of its own.\n"
+         "It checks that the service can be reached, shows a notice while the\n"
+         "computer is offline and opens the service as soon as it answers.\n"
+         "Links that lead away from the service open in the system's browser.")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
