@@ -50,8 +50,8 @@ TEST(AssetStoreTest, EveryFileOfTheFolderIsAKey) {
     keys.emplace_back(entry.key);
   }
   std::ranges::sort(keys);
-  EXPECT_EQ(keys, (std::vector<std::string>{"/caf\xc3\xa9.txt", "/empty.txt", "/index.html", "/latin1.html",
-                                            "/logo.png", "/style.css", "/sub/index.html"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"/caf\xc3\xa9.txt", "/clip.mp4", "/empty.txt", "/index.html",
+                                            "/latin1.html", "/logo.png", "/style.css", "/sub/index.html"}));
 }
 
 TEST(AssetStoreTest, OnlyPagesGetTheServiceOrigin) {
