@@ -31,7 +31,9 @@ const kavri::url::Url& base_for(std::uint8_t selector) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// libFuzzer calls this name.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {  // NOLINT(readability-identifier-naming)
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (const std::optional<kavri::url::Url> url = kavri::url::parse(input)) {
     check_reparse(*url);

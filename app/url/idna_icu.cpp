@@ -14,14 +14,14 @@ struct IdnaCloser {
 
 // Opened once and shared: ICU's UTS 46 object is immutable and safe to use from any thread.
 const UIDNA* uts46() {
-  static const std::unique_ptr<UIDNA, IdnaCloser> idna = [] {
+  static const std::unique_ptr<UIDNA, IdnaCloser> kIdna = [] {
     UErrorCode status = U_ZERO_ERROR;
     UIDNA* opened = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
                                         UIDNA_NONTRANSITIONAL_TO_UNICODE,
                                     &status);
     return std::unique_ptr<UIDNA, IdnaCloser>(U_SUCCESS(status) ? opened : nullptr);
   }();
-  return idna.get();
+  return kIdna.get();
 }
 
 // ICU reports these even with the checks switched off: CheckHyphens and VerifyDnsLength are off for URLs.

@@ -259,7 +259,8 @@ bool Parser::write_host(std::string_view input) {
 // The relative states take the base's credentials, host and port: the scheme is the same, so the text and
 // its offsets are the same too.
 void Parser::copy_authority_from_base() {
-  if (base_->host_kind_ == HostKind::kNone) {
+  // Only the relative and file states call this, and they are entered with a base only.
+  if (base_->host_kind_ == HostKind::kNone) {  // NOLINT(clang-analyzer-core.NullDereference)
     return;
   }
   out_.append(base_->href_, size(), base_->path_start_ - size());

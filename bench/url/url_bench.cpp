@@ -51,7 +51,7 @@ void parse_corpus(benchmark::State& state, const std::vector<Entry>& corpus) {
   for (const Entry& entry : corpus) {
     bytes += entry.input.size();
   }
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (const Entry& entry : corpus) {
       benchmark::DoNotOptimize(kavri::url::parse(entry.input, entry.base ? &*entry.base : nullptr));
     }
@@ -65,14 +65,14 @@ void parse_corpus(benchmark::State& state, const std::vector<Entry>& corpus) {
 }
 
 void BM_ParseWebUrls(benchmark::State& state) {
-  static const std::vector<Entry> corpus = web_urls();
-  parse_corpus(state, corpus);
+  static const std::vector<Entry> kCorpus = web_urls();
+  parse_corpus(state, kCorpus);
 }
 BENCHMARK(BM_ParseWebUrls);
 
 void BM_ParseWptInputs(benchmark::State& state) {
-  static const std::vector<Entry> corpus = wpt_inputs();
-  parse_corpus(state, corpus);
+  static const std::vector<Entry> kCorpus = wpt_inputs();
+  parse_corpus(state, kCorpus);
 }
 BENCHMARK(BM_ParseWptInputs);
 
