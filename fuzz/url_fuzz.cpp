@@ -32,8 +32,8 @@ const kavri::url::Url& base_for(std::uint8_t selector) {
 }  // namespace
 
 // libFuzzer calls this name.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {  // NOLINT(readability-identifier-naming)
+// NOLINTNEXTLINE(readability-identifier-naming)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (const std::optional<kavri::url::Url> url = kavri::url::parse(input)) {
     check_reparse(*url);
