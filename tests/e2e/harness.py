@@ -25,10 +25,11 @@ import time
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SERVICE_HOST = os.environ.get("KAVRI_SERVICE_HOST", "books.kavri.app")
+# The build settings, as CMake passes them to the tests.
+SERVICE_HOST = os.environ["KAVRI_SERVICE_HOST"]
 SERVICE_ORIGIN = "https://" + SERVICE_HOST
+GATEWAY_HOST = "pay." + os.environ["KAVRI_GATEWAY_DOMAIN_A"]
 OUTSIDE_HOST = "outside.example"
-GATEWAY_HOST = "pay.stripe.com"
 HOSTS = (SERVICE_HOST, OUTSIDE_HOST, GATEWAY_HOST)
 USER_AGENT_TOKEN = "KavriDesktop/1.0"
 # The smallest valid PNG, a 1x1 transparent pixel, for the launcher's probe.
@@ -494,15 +495,15 @@ class Kavri:
         return found if isinstance(found, tuple) else find()
 
     def windows(self):
-        """The program's shown windows. xdotool's search by process also yields the root window, and GTK
-        keeps a hidden 1x1 helper window; neither is one the user sees."""
+        """The program's shown windows, found by the process id that GTK puts on them (without --all,
+        xdotool's search would take any window that matches either way). GTK's hidden 1x1 helper
+        window is not one the user sees."""
         def xdotool(*args):
             return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout
-        root = xdotool("search", "--maxdepth", "0", "").split()
         found = []
-        for window in xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "").split():
+        for window in xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid)).split():
             geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
-            if window not in root and int(geometry.get("WIDTH", 0)) > 1 and int(geometry.get("HEIGHT", 0)) > 1:
+            if int(geometry.get("WIDTH", 0)) > 1 and int(geometry.get("HEIGHT", 0)) > 1:
                 found.append(int(window))
         return found
 
