@@ -517,7 +517,7 @@ class Kavri:
             raise AssertionError("kavri-e2e shows no window")
         return windows[0]
 
-    def click_middle(self, button=1, modifiers=()):
+    def click_window(self, button=1, modifiers=()):
         """A real click in the middle of the window, with modifier keys held."""
         window = self.window()
         geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],

@@ -125,17 +125,15 @@ class ShellTest(unittest.TestCase):
     def test_user_agent_ends_in_the_product_token(self):
         _, agent = self.run_js("return navigator.userAgent")
         self.assertEqual(agent, USER_AGENT)
-        requests = self.world.service.requests_to(SERVICE_HOST)
-        self.assertTrue(any(r.path == "/icon.png" for r in requests), "the launcher's probe never arrived")
-        self.assertTrue(requests)
-        for request in requests:
+        self.assertTrue(self.world.service.requests_to(SERVICE_HOST, "/icon.png"), "no probe arrived")
+        for request in self.world.service.requests:
             self.assertEqual(request.headers.get("user-agent"), USER_AGENT, repr(request))
 
     def test_outside_link_is_cancelled_and_handed_off_once(self):
         url = f"https://{OUTSIDE_HOST}/docs?q=1#part"
         instance, href = self.fresh_page()
         self.run_js(FULL_WINDOW_LINK % {"href": json.dumps(url), "target": json.dumps("")})
-        self.kavri.click_middle()
+        self.kavri.click_window()
         self.assert_cancelled(url)
         self.assert_handed_off_once(url)
         self.assert_page_stayed(instance, href)
@@ -223,7 +221,7 @@ class ShellTest(unittest.TestCase):
             document.body.append(area);
             await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
             """)
-        self.kavri.click_middle()
+        self.kavri.click_window()
         self.assertIsNotNone(wait_until(lambda: self.run_js("return 'popup' in window")[1], WAIT, step=0.5),
                              "the click never reached the page")
         _, popup = self.run_js("return window.popup === null")
@@ -237,7 +235,7 @@ class ShellTest(unittest.TestCase):
         for name, url, target, button, modifiers in clicks:
             since = self.kavri.mark()
             self.run_js(FULL_WINDOW_LINK % {"href": json.dumps(url), "target": json.dumps(target)})
-            self.kavri.click_middle(button, modifiers)
+            self.kavri.click_window(button, modifiers)
             if button == 1:
                 # The link interceptor takes these over and asks for the hand-off, which is refused.
                 seen = self.kavri.wait_event("command", lambda f: f[1:] == [SERVICE_ORIGIN, "refused"], WAIT, since)
@@ -281,7 +279,7 @@ class ShellTest(unittest.TestCase):
         for keys in ("ctrl+plus", "ctrl+equal", "ctrl+minus", "F12", "ctrl+shift+i"):
             subprocess.run(["xdotool", "key", keys], check=True)
         for _ in range(3):
-            self.kavri.click_middle(4, ("ctrl",))  # the wheel, turned away from the user
+            self.kavri.click_window(4, ("ctrl",))  # the wheel, turned away from the user
         time.sleep(QUIET)
         self.assertEqual(self.run_js(measure), (instance, before), self.world.story())
         self.assertEqual(self.kavri.window_titles(), ["Kavri"], "the keys opened another window")
