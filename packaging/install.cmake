@@ -19,4 +19,8 @@ if(NOT WIN32)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
             RENAME ${KAVRI_APP_ID}.png)
   endforeach()
+else()
+  # One folder: the program and the web engine's loader, which it loads from beside itself.
+  install(TARGETS kavri RUNTIME DESTINATION .)
+  install(FILES ${KAVRI_WEBVIEW2_LOADER} DESTINATION .)
 endif()

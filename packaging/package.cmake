@@ -1,4 +1,4 @@
-# The packages people install: a Debian package (CPack) on Linux.
+# The packages people install: a Debian package (CPack) on Linux, an NSIS installer on Windows.
 set(KAVRI_PACKAGE_MAINTAINER "Pellora Tech <support@pellora.com>" CACHE STRING
     "Maintainer of the Debian package, name and mail address")
 
@@ -33,4 +33,30 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   include(CPack)
+else()
+  # Fetched by the installer when no WebView2 runtime is installed: Microsoft's evergreen bootstrapper.
+  set(KAVRI_WEBVIEW2_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703" CACHE STRING
+      "Address from which the installer downloads the WebView2 runtime's bootstrapper")
+  find_program(KAVRI_MAKENSIS makensis REQUIRED)
+
+  # The installer takes what `cmake --install` stages, file by file, so that its uninstaller can
+  # remove exactly those files.
+  set(installer_dir ${CMAKE_BINARY_DIR}/installer)
+  set(KAVRI_INSTALLER ${CMAKE_BINARY_DIR}/Kavri-${PROJECT_VERSION}-setup.exe)
+  set(KAVRI_INSTALLER_FILES ${installer_dir}/files.nsh)
+  set(KAVRI_INSTALLER_ICON ${PROJECT_SOURCE_DIR}/app/icons/icon.ico)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/settings.nsh.in ${installer_dir}/settings.nsh @ONLY)
+  add_custom_command(
+    OUTPUT ${KAVRI_INSTALLER}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${installer_dir}/stage
+    COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${installer_dir}/stage
+    COMMAND ${CMAKE_COMMAND} -DSTAGE=${installer_dir}/stage -DOUT=${KAVRI_INSTALLER_FILES}
+            -P ${CMAKE_CURRENT_LIST_DIR}/windows/files.cmake
+    COMMAND ${KAVRI_MAKENSIS} -V2 -DSETTINGS=${installer_dir}/settings.nsh
+            ${CMAKE_CURRENT_LIST_DIR}/windows/kavri.nsi
+    DEPENDS kavri ${KAVRI_WEBVIEW2_LOADER} ${KAVRI_INSTALLER_ICON} ${installer_dir}/settings.nsh
+            ${CMAKE_CURRENT_LIST_DIR}/windows/kavri.nsi ${CMAKE_CURRENT_LIST_DIR}/windows/files.cmake
+    COMMENT "Making the Windows installer"
+    VERBATIM)
+  add_custom_target(installer ALL DEPENDS ${KAVRI_INSTALLER})
 endif()

@@ -28,3 +28,6 @@ step "Windows cross-build and its tests under Wine"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 tests/wine/run.sh build/windows
+
+step "Windows installer under Wine"
+tests/packaging/installer_wine.sh build/windows || [ $? -eq 77 ]
