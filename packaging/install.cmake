@@ -5,6 +5,8 @@ set(KAVRI_APP_ID "com.pellora.kavri")
 
 if(NOT WIN32)
   install(TARGETS kavri RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The page guard, which the program looks for in ../lib/kavri from its own folder.
+  install(TARGETS kavri_page_guard LIBRARY DESTINATION lib/kavri)
   # A Linux desktop finds the program through its desktop entry, its icon in the hicolor theme (under
   # the application id, which is also the window's icon name) and its AppStream metadata.
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/linux/${KAVRI_APP_ID}.desktop

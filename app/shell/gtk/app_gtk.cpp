@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,23 @@ Builder& Builder::setup(SetupHook hook) {
 
 namespace {
 
+using GText = std::unique_ptr<char, gtk::GFreeDeleter>;
+
+// The page guard is in lib/kavri beside the program's folder, wherever the program was put.
+Result<std::string> page_guard_folder() {
+  const GText program(g_file_read_link("/proc/self/exe", nullptr));
+  if (!program) {
+    return Error{"cannot find the program's own path"};
+  }
+  const GText folder(g_path_get_dirname(program.get()));
+  const GText guard_folder(g_build_filename(folder.get(), "..", "lib", "kavri", nullptr));
+  const GText guard(g_build_filename(guard_folder.get(), KAVRI_PAGE_GUARD_FILE, nullptr));
+  if (!g_file_test(guard.get(), G_FILE_TEST_IS_REGULAR)) {
+    return Error{"the page guard " + std::string(guard.get()) + " is missing"};
+  }
+  return std::string(guard_folder.get());
+}
+
 // The loop is ready: first the windows the configuration declares, then the setup hook, once.
 void on_activate(GApplication* /*application*/, gpointer data) noexcept {
   auto& state = *static_cast<std::shared_ptr<App::State>*>(data);
@@ -83,7 +101,13 @@ Error Builder::run(AppContext context) && {
   // No single-instance lock: every start is its own process with its own window.
   state->application = gtk::GObjectPtr<GtkApplication>::adopt(
       gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+  // Without the guard a refused link would reach its server before the window stops it.
+  const auto guard = page_guard_folder();
+  if (!guard) {
+    return guard.error();
+  }
   state->web_context = gtk::GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  webkit_web_context_set_web_process_extensions_directory(state->web_context.get(), guard.value().c_str());
   gtk::register_asset_scheme(*state);
 
   GError* error = nullptr;

@@ -9,6 +9,7 @@
 
 #include "shell/gtk/asset_scheme_gtk.h"
 #include "shell/gtk/bridge_gtk.h"
+#include "shell/gtk/page_guard.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/origin.h"
 
@@ -197,8 +198,10 @@ bool WebWindow::decide_top_level(const url::Url& target) {
 
 // The navigation action does not say which frame it is for. What it does carry, on redirects, is the
 // fetch destination: "document" is the main frame, anything else a sub-frame. A navigation without one
-// is let through here and decided when its frame is known: at the main resource's response, or, for a
-// URL the engine cannot load (mailto:, tel:, unknown schemes), when the main frame's load fails.
+// is let through here and decided when its frame is known: when its main-frame request fails because
+// the page guard stopped it before it was sent; what gets past the guard, at the main resource's
+// response, or, for a URL the engine cannot load (mailto:, tel:, unknown schemes), when the main
+// frame's load fails.
 bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -247,14 +250,24 @@ bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
   return false;
 }
 
-// Only main-frame loads fail here. A load that we cancelled, or that another navigation replaced, was
-// decided already; any other failure of a URL that was let through undecided is decided now, and a
-// refused one shows no error page: the window keeps the page it showed.
+// Only main-frame loads fail here. A request that the page guard stopped is decided now, by its
+// original URI, and handed off. A load that we cancelled, or that another navigation replaced, was
+// decided already; any other failure of a URL that was let through undecided is decided now. A refused
+// load shows no error page: the window keeps the page it showed.
 bool WebWindow::decide_failed_load(const char* uri, GError* error) {
+  const std::string_view uri_text = uri == nullptr ? "" : uri;
+  if (const std::string_view stopped = std::string_view(kStoppedScheme);
+      uri_text.size() > stopped.size() && uri_text.starts_with(stopped) && uri_text[stopped.size()] == ':') {
+    allowed_uri_.clear();
+    const GText original(g_uri_unescape_string(uri + stopped.size() + 1, nullptr));
+    if (const auto target = url::parse(original ? original.get() : "")) {
+      decide_top_level(*target);
+    }
+    return true;
+  }
   const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                          g_error_matches(error, WEBKIT_POLICY_ERROR,
                                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-  const std::string_view uri_text = uri == nullptr ? "" : uri;
   const bool already_allowed = uri_text == allowed_uri_;
   allowed_uri_.clear();
   if (cancelled) {
