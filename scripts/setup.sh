@@ -14,7 +14,7 @@ packages=(
   # icons
   librsvg2-bin icnsutils icoutils
   # Windows build and its tests
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 x11-utils
   # packaging
   nsis lintian appstream dpkg-dev desktop-file-utils file
 )

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Tests of the cross-built Windows program: its resources read back with icoutils, and, under Wine in a
-# virtual display, the missing-runtime path (Wine has no WebView2 runtime). Each run makes its own
+# virtual display, the default-icon loader, the hand-off to the system's handlers, the missing-runtime
+# path (Wine has no WebView2 runtime) and a start-up thread that cannot be made. The small programs of
+# tests/wine/CMakeLists.txt drive the pieces that the program alone cannot show. Each run makes its own
 # WINEPREFIX with Wine's crash dialog off, so that a crash fails a test instead of hanging it.
 # Usage: tests/wine/run.sh <windows build folder>
 set -uo pipefail
 build=$(cd "${1:?usage: $0 <windows build folder>}" && pwd)
 exe="$build/app/src/kavri.exe"
+probes="$build/tests/wine"
 here=$(cd "$(dirname "$0")" && pwd)
 icons="$here/../../app/icons"
 passed=0 failed=0
@@ -81,25 +84,108 @@ xvfb=$!
 export DISPLAY="$display"
 wine wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# Wine's handler of http, https and mailto (winebrowser) starts the first program of these lists: here a
+# script that records what it was given.
+cat >"$work/record" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >>"$work/handed-off"
+EOF
+chmod +x "$work/record"
+for list in Browsers Mailers; do
+  wine reg add 'HKCU\Software\Wine\WineBrowser' /v "$list" /t REG_SZ /d "$work/record" /f >/dev/null 2>&1
+done
+wineserver -w
+
+# Waits up to 20 s for a window of the given title; prints its id.
+await_window() {
+  local id
+  for _ in $(seq 40); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+
+# --- The default-icon loader, linked into a probe of each icon group: it must give the program's icon
+# exactly as drawn at the system's size, take transparency from the mask of an image without alpha, and
+# give nothing for a monochrome icon or none at all.
+icon_case() {  # probe, what to expect: "absent" or a pixel file; name
+  local out
+  out=$(wine "$probes/icon_probe_$1.exe" "$(winepath -w "$work/pixels" 2>/dev/null)" 2>&1 | tr -d '\r')
+  if [ "$2" = absent ]; then
+    if [ "$out" = absent ]; then pass "$3"; else fail "$3" "the loader gave $out"; fi
+  elif [ "$out" != 32x32 ]; then
+    fail "$3" "the loader gave '$out', expected a 32x32 image"
+  elif ! cmp -s "$work/pixels" "$2"; then
+    fail "$3" "$(cmp -l "$work/pixels" "$2" | wc -l) of 4096 bytes differ"
+  else
+    pass "$3"
+  fi
+  rm -f "$work/pixels"
+}
+# The system's icon size under Wine is SM_CXICON's 32.
+python3 "$here/icon_reference.py" "$icons/icon.ico" 32 "$work/icon-32.rgba"
+icon_case app "$work/icon-32.rgba" "default icon: the program's 32 px image, pixel for pixel"
+icon_case no_alpha_32 "$probes/fixtures/no_alpha.rgba" "default icon: a 32-bit image with no alpha takes the mask"
+icon_case no_alpha_24 "$probes/fixtures/no_alpha.rgba" "default icon: a 24-bit image takes the mask"
+icon_case mono absent "default icon: none from a monochrome icon"
+icon_case none absent "default icon: none without icon group 32512"
+
+# --- The hand-off: a refused navigation reaches the system's handler as the URL's serialisation.
+hand_off_case() {  # URL as written, its serialisation; name
+  rm -f "$work/handed-off"
+  local out
+  out=$(wine "$probes/hand_off_probe.exe" navigate "$1" 2>&1 | tr -d '\r')
+  for _ in $(seq 20); do [ -s "$work/handed-off" ] && break; sleep 0.5; done
+  sleep 0.5  # anything more that the handler would record
+  local got
+  got=$(cat "$work/handed-off" 2>/dev/null)
+  if [ "$out" != refused ]; then
+    fail "$3" "the allow-list answered '$out'"
+  elif [ "$got" != "$2" ]; then
+    fail "$3" "the handler got '$got', expected '$2'"
+  else
+    pass "$3"
+  fi
+}
+hand_off_case 'HTTPS://Example.COM:443/a/../b?q=1#part' 'https://example.com/b?q=1#part' \
+  "hand-off: a refused https URL reaches the browser as its serialisation"
+hand_off_case 'mailto:Someone@Example.com?subject=Hi there' 'mailto:Someone@Example.com?subject=Hi%20there' \
+  "hand-off: a mailto URL reaches the mail program as its serialisation"
+
+# A scheme with no handler: the system says so in a message box of its own (the record asks for no
+# quiet failure), which Escape closes; the failure comes back as a value and the caller goes on.
+rm -f "$work/handed-off" "$work/hand-off-status"
+( wine "$probes/hand_off_probe.exe" hand-off 'kavri-nothing:x' >"$work/hand-off-out" 2>&1; echo $? >"$work/hand-off-status" ) &
+if await_window '^Error$' >/dev/null; then
+  sleep 0.5
+  xdotool key Escape
+fi
+for _ in $(seq 20); do [ -s "$work/hand-off-status" ] && break; sleep 0.5; done
+out=$(tr -d '\r' <"$work/hand-off-out")
+if [ "$(cat "$work/hand-off-status" 2>/dev/null)" != 0 ]; then
+  fail "failing hand-off" "the caller did not return normally (status '$(cat "$work/hand-off-status" 2>/dev/null)'): $out"
+elif ! grep -qxE 'failed: .+ \(os error [0-9]+\)' <<<"$out"; then
+  fail "failing hand-off" "expected the failure with the system's error, got '$out'"
+elif [ -e "$work/handed-off" ]; then
+  fail "failing hand-off" "a handler was started"
+else
+  pass "failing hand-off: absorbed, with the system's last error ($out)"
+fi
 wineserver -w
 
 # The missing runtime: the dialog, dismissed with Escape, then the fatal report and the fail-fast end
 # (0xC0000409, of which Wine's exit status keeps the low byte), and never a main window.
 ( wine "$exe" 2>"$work/stderr"; echo $? >"$work/status" ) &
-dialog=""
-for _ in $(seq 60); do
-  dialog=$(xdotool search --name '^Error$' 2>/dev/null | head -1)
-  [ -n "$dialog" ] && break
-  sleep 0.5
-done
-if [ -z "$dialog" ]; then
+if ! dialog=$(await_window '^Error$'); then
   fail "missing-runtime dialog" "no window titled Error appeared"
 else
   sleep 1
   import -window root "$build/missing-runtime-dialog.png" 2>/dev/null
   main_window=$(xdotool search --onlyvisible --name '^Kavri$' 2>/dev/null)
-  # Dismissed with its OK button, bottom right. (Escape dismisses it too by hand, but without a window
-  # manager xdotool's key events do not reliably reach a Wine dialog.)
+  # Dismissed with its OK button, bottom right. Keys do reach it (Enter closes it), but Wine 8's task
+  # dialog takes Escape only when it has a Cancel button, whatever TDF_ALLOW_DIALOG_CANCELLATION says.
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   xdotool mousemove --window "$dialog" $((WIDTH - 45)) $((HEIGHT - 17)) click 1
   for _ in $(seq 40); do [ -s "$work/status" ] && break; sleep 0.5; done
@@ -115,6 +201,32 @@ else
   else
     pass "missing runtime: dialog (screenshot in $build/missing-runtime-dialog.png), dismissed, fatal report, fail-fast"
   fi
+fi
+
+wineserver -w
+
+# A start-up thread that cannot be made (the program built with every thread creation refused for want
+# of memory): the report with the system's reason, the fail-fast end, and no window on the display.
+xev -root -event substructure >"$work/xev" 2>&1 &
+xev=$!
+sleep 0.5
+wine "$probes/kavri_thread_failure.exe" 2>"$work/stderr"
+status=$?
+wineserver -w
+kill "$xev"
+wait "$xev" 2>/dev/null
+report=$(tr -d '\r' <"$work/stderr")
+# Wine's text for ERROR_NOT_ENOUGH_MEMORY.
+expected="unable to create thread with 8MiB stack: Not enough memory (os error 8)"
+if [ "$status" != 9 ]; then
+  fail "thread failure" "status '$status', expected the fail-fast status; stderr: $report"
+elif [ "$(tail -n 1 <<<"$report")" != "$expected" ] ||
+     ! grep -q "^fatal error in thread '.*' at .*startup_win32.cpp:[0-9]*:[0-9]*:$" <<<"$report"; then
+  fail "thread failure" "stderr was: $report"
+elif grep -q MapNotify "$work/xev"; then
+  fail "thread failure" "a window was shown"
+else
+  pass "thread failure: the system's reason on stderr, fail-fast, no window"
 fi
 
 echo "$passed passed, $failed failed"
