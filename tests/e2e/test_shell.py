@@ -137,8 +137,8 @@ class ShellTest(unittest.TestCase):
         self.assert_cancelled(url)
         self.assert_handed_off_once(url)
         self.assert_page_stayed(instance, href)
-        if self.world.service.requests_to(OUTSIDE_HOST, "/docs"):
-            print(f"NOTE: the refused navigation to {url} reached the outside host before it was stopped")
+        self.assertEqual(self.world.service.requests_to(OUTSIDE_HOST, "/docs"), [],
+                         f"the refused request reached the outside server\n{self.world.story()}")
 
     def test_mail_and_phone_links_are_handed_off_once(self):
         for url in ("mailto:someone@example.com?subject=Books", "tel:+15551234567"):
