@@ -98,6 +98,8 @@ Error Builder::run(AppContext context) && {
   if (!g_application_id_is_valid(identifier.c_str())) {
     return Error{"invalid application identifier \"" + identifier + "\""};
   }
+  // The program name becomes the window's class on X11, which the desktop entry's StartupWMClass names.
+  g_set_prgname(identifier.c_str());
   // No single-instance lock: every start is its own process with its own window.
   state->application = gtk::GObjectPtr<GtkApplication>::adopt(
       gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));

@@ -188,6 +188,35 @@ void WebWindow::guard_input() {
       }),
       nullptr);
   gtk_widget_add_controller(window, GTK_EVENT_CONTROLLER(drop));
+
+  // GTK binds Ctrl+Shift+I and Ctrl+Shift+D to its own inspector, which could reach into the web view;
+  // the window takes those keys before anything else sees them.
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed",
+                   G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
+                                  gpointer) noexcept -> gboolean {
+                     const auto wanted = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+                     if ((state & GDK_MODIFIER_MASK & ~GDK_LOCK_MASK) != wanted) {
+                       return FALSE;
+                     }
+                     const guint key = gdk_keyval_to_lower(keyval);
+                     return key == GDK_KEY_i || key == GDK_KEY_d ? TRUE : FALSE;
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(window, keys);
+}
+
+// This engine reports a middle click, or a Ctrl- or Shift-click that the link interceptor left alone, as
+// an ordinary navigation of the frame; elsewhere it is a request for a new window, and it is swallowed
+// like one.
+bool WebWindow::asks_for_new_window(WebKitNavigationAction* action) {
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    return false;
+  }
+  const unsigned modifiers = webkit_navigation_action_get_modifiers(action);
+  return webkit_navigation_action_get_mouse_button(action) == 2 ||
+         (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
 }
 
 bool WebWindow::decide_top_level(const url::Url& target) {
@@ -206,6 +235,11 @@ bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
+  if (asks_for_new_window(action)) {
+    test_hooks::new_window(uri == nullptr ? "" : uri);
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return true;
+  }
   const auto target = url::parse(uri == nullptr ? "" : uri);
   if (!target) {
     // Whatever the frame, the engine has nothing it could sensibly load.

@@ -36,6 +36,7 @@ class WebWindow {
   bool decide_response(WebKitResponsePolicyDecision* decision);
   bool decide_failed_load(const char* uri, GError* error);
   // Asks the navigation handler about a navigation known to be top-level; true lets it go on.
+  static bool asks_for_new_window(WebKitNavigationAction* action);
   bool decide_top_level(const url::Url& target);
   void guard_input();
 
