@@ -1,6 +1,8 @@
 # Warnings and sanitizers that every Kavri target takes.
 add_library(kavri_defaults INTERFACE)
 target_compile_options(kavri_defaults INTERFACE -Wall -Wextra -Werror)
+# Fatal reports name source files; keep them relative, free of the folder the build ran in.
+target_compile_options(kavri_defaults INTERFACE -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 set(KAVRI_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 if(KAVRI_SANITIZE)

@@ -10,8 +10,11 @@
 namespace kavri {
 
 void fatal(std::string_view message, std::source_location where) {
-  char thread[64] = "unnamed";
-  pthread_getname_np(pthread_self(), thread, sizeof thread);
+  // The main thread's system name is the program's; the report calls it what it is.
+  char thread[64] = "main";
+  if (gettid() != getpid()) {
+    pthread_getname_np(pthread_self(), thread, sizeof thread);
+  }
   std::string report = "fatal error in thread '" + std::string(thread) + "' at " + where.file_name() + ":" +
                        std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n" +
                        std::string(message) + "\n";

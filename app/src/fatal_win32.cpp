@@ -13,6 +13,9 @@ constexpr unsigned kFastFailFatalAppExit = 7;
 
 // What __fastfail expands to on x64, which MinGW-w64 lacks: the system ends the process at once, with no
 // handler, unwinding or clean-up run.
+// Taken while the program's statics are initialised, which happens on the main thread.
+const DWORD main_thread_id = GetCurrentThreadId();
+
 [[noreturn]] void fail_fast(unsigned code) {
   asm volatile("int $0x29" : : "c"(code) : "memory");
   __builtin_unreachable();
@@ -21,7 +24,8 @@ constexpr unsigned kFastFailFatalAppExit = 7;
 }  // namespace
 
 void fatal(std::string_view message, std::source_location where) {
-  std::string thread = thread_name(GetCurrentThread());
+  // The system gives the main thread no name; the report calls it what it is.
+  std::string thread = GetCurrentThreadId() == main_thread_id ? "main" : thread_name(GetCurrentThread());
   if (thread.empty()) thread = "unnamed";
   const std::string report = "fatal error in thread '" + thread + "' at " + where.file_name() + ":" +
                              std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n" +
