@@ -13,6 +13,9 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux
 ctest --preset linux
 
+step "Benchmarks (figures only; nothing is timed against a bound)"
+ctest --test-dir build/linux -L bench --output-on-failure -V | grep -v '^[0-9]*: Test command\|^UpdateCTestConfiguration\|^Parse\|^ Add coverage'
+
 step "Sanitizer build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
