@@ -3,6 +3,7 @@
 #include <array>
 
 #include "mime/sniff.h"
+#include "url/percent_encode.h"
 #include "url/utf8.h"
 
 namespace kavri::assets {
@@ -11,19 +12,6 @@ namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
 
 // What follows "scheme://authority": the path, from its "/" on. A text without an authority is taken to
 // be the path itself.
@@ -40,14 +28,7 @@ std::string_view path_of(std::string_view url) {
 std::string decode_name(std::string_view path) {
   std::string bytes;
   bytes.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 && hex_value(path[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2])));
-      i += 2;
-    } else {
-      bytes.push_back(path[i]);
-    }
-  }
+  url::percent_decode(path, bytes);
   std::string name;
   url::append_replacing_invalid_utf8(bytes, name);
   return name;

@@ -64,4 +64,30 @@ inline void append_percent_encoded(std::string& out, unsigned char byte, EncodeS
   out += kHex[byte & 0xF];
 }
 
+constexpr int hex_value(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// The standard's percent-decode: a "%" not followed by two hex digits stays as it is.
+inline void percent_decode(std::string_view input, std::string& out) {
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 &&
+        hex_value(input[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
+      i += 2;
+    } else {
+      out += input[i];
+    }
+  }
+}
+
 }  // namespace kavri::url

@@ -33,16 +33,6 @@ Result<void> App::create_window(WindowDescription description) const {
 
 const AppContext& App::context() const { return state_->context; }
 
-Builder& Builder::facility(Facility facility) {
-  facilities_.push_back(std::move(facility));
-  return *this;
-}
-
-Builder& Builder::setup(SetupHook hook) {
-  setup_ = std::move(hook);
-  return *this;
-}
-
 namespace {
 
 using GText = std::unique_ptr<char, gtk::GFreeDeleter>;

@@ -99,16 +99,6 @@ Result<void> App::create_window(WindowDescription description) const {
 
 const AppContext& App::context() const { return state_->context; }
 
-Builder& Builder::facility(Facility facility) {
-  facilities_.push_back(std::move(facility));
-  return *this;
-}
-
-Builder& Builder::setup(SetupHook hook) {
-  setup_ = std::move(hook);
-  return *this;
-}
-
 Error Builder::run(AppContext context) && {
   win32::declare_dpi_awareness();
   // The web engine's objects live in this thread's single-threaded apartment.
