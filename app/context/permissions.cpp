@@ -8,35 +8,9 @@
 namespace kavri {
 namespace {
 
-// "*" matches any run of characters, everything else itself.
-bool matches(std::string_view pattern, std::string_view text) {
-  std::size_t p = 0;
-  std::size_t t = 0;
-  std::size_t star = std::string_view::npos;  // pattern position after the last "*"
-  std::size_t star_text = 0;                  // text position that "*" has been tried up to
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = ++p;
-      star_text = t;
-    } else if (p < pattern.size() && pattern[p] == text[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star;
-      t = ++star_text;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
-}
-
 bool any_matches(const std::vector<std::string>& patterns, std::string_view text) {
   return std::any_of(patterns.begin(), patterns.end(),
-                     [text](const std::string& pattern) { return matches(pattern, text); });
+                     [text](const std::string& pattern) { return matches_pattern(pattern, text); });
 }
 
 // Equal to `prefix` followed by `rest`, without building the text.
@@ -104,6 +78,31 @@ CommandGroup system_browser_group() {
 }
 
 }  // namespace
+
+bool matches_pattern(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0;
+  std::size_t t = 0;
+  std::size_t star = std::string_view::npos;  // pattern position after the last "*"
+  std::size_t star_text = 0;                  // text position that "*" has been tried up to
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = ++p;
+      star_text = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star;
+      t = ++star_text;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') {
+    ++p;
+  }
+  return p == pattern.size();
+}
 
 std::optional<std::vector<Grant>> Permissions::look_up(std::string_view command_key,
                                                        std::string_view window_label,

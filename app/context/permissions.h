@@ -86,4 +86,7 @@ Permissions make_permissions();
 // The answer to a page whose command request look_up refused.
 std::string refusal_text(std::string_view command_key);
 
+// The patterns of grants and scopes: "*" matches any run of characters, everything else itself.
+bool matches_pattern(std::string_view pattern, std::string_view text);
+
 }  // namespace kavri

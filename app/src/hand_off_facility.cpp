@@ -41,36 +41,10 @@ const std::string* string_member(const JsonValue& object, std::string_view name)
   return nullptr;
 }
 
-// "*" matches any run of characters; everything else matches itself.
-bool matches(std::string_view pattern, std::string_view text) {
-  std::size_t p = 0;
-  std::size_t t = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t resume = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = t;
-    } else if (p < pattern.size() && pattern[p] == text[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
-}
-
 bool in_scope(const std::vector<JsonValue>& entries, std::string_view url) {
   for (const JsonValue& entry : entries) {
     if (const std::string* pattern = string_member(entry, "url");
-        pattern != nullptr && matches(*pattern, url)) {
+        pattern != nullptr && matches_pattern(*pattern, url)) {
       return true;
     }
   }
