@@ -25,7 +25,10 @@ step "URL parser fuzzing (one minute)"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target url_fuzz
 node fuzz/seed_corpus.mjs ../shared/testdata/wpt-url/urltestdata.json build/fuzz/url_corpus
-build/fuzz/fuzz/url_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/url_corpus
+# Progress lines (one per new input) are dropped; a failure's report and the final figures stay.
+build/fuzz/fuzz/url_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/url_corpus 2>&1 |
+  grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)'
+
 
 step "Windows cross-build and its tests under Wine"
 cmake --preset windows >/dev/null
