@@ -86,7 +86,7 @@ Result<Version> parse(std::string_view text) {
     core = core.substr(0, minus);
   }
 
-  static constexpr std::string_view k_part_names[] = {"major", "minor", "patch"};
+  static constexpr std::string_view kPartNames[] = {"major", "minor", "patch"};
   std::uint64_t parts[3] = {};
   for (int i = 0; i < 3; ++i) {
     const std::size_t dot = core.find('.');
@@ -96,7 +96,7 @@ Result<Version> parse(std::string_view text) {
     const std::string_view digits = core.substr(0, dot);
     const std::optional<std::uint64_t> number = parse_number(digits);
     if (!number) {
-      const std::string_view name = k_part_names[i];
+      const std::string_view name = kPartNames[i];
       if (digits.empty()) {
         return error("empty " + std::string(name) + " version", text);
       }
