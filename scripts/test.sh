@@ -30,10 +30,10 @@ build/fuzz/fuzz/url_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/url_
   grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)'
 
 
-step "Windows cross-build and its tests under Wine"
+step "Windows cross-build and its installer under Wine"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-tests/wine/run.sh build/windows
-
-step "Windows installer under Wine"
 tests/packaging/installer_wine.sh build/windows || [ $? -eq 77 ]
+
+step "The Windows program under Wine"
+tests/wine/run.sh build/windows
