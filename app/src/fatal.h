@@ -3,11 +3,17 @@
 // clean-up. Each platform supplies its own end.
 #pragma once
 
-#include <source_location>
+#include <string>
 #include <string_view>
 
 namespace kavri {
 
-[[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
+// The call's file and line come from builtins that both of our compilers know (clang 14 has no
+// std::source_location).
+[[noreturn]] void fatal(std::string_view message, const char* file = __builtin_FILE(),
+                        unsigned line = __builtin_LINE());
+
+// The report's text, the same on every platform.
+std::string fatal_report(std::string_view thread, std::string_view message, const char* file, unsigned line);
 
 }  // namespace kavri

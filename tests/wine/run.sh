@@ -196,7 +196,7 @@ else
     fail "missing-runtime dialog" "a main window was shown"
   elif [ "$status" != 9 ]; then
     fail "missing-runtime end" "status '$status', expected the fail-fast status"
-  elif ! grep -qxF "$expected" <<<"$report" || ! grep -q "^fatal error in thread 'main' at app/shell/win32/app_win32.cpp:[0-9]*:[0-9]*:$" <<<"$report"; then
+  elif ! grep -qxF "$expected" <<<"$report" || ! grep -q "^fatal error in thread 'main' at app/shell/win32/app_win32.cpp:[0-9]*:$" <<<"$report"; then
     fail "missing-runtime report" "stderr was: $report"
   else
     pass "missing runtime: dialog (screenshot in $build/missing-runtime-dialog.png), dismissed, fatal report, fail-fast"
@@ -221,7 +221,7 @@ expected="unable to create thread with 8MiB stack: Not enough memory (os error 8
 if [ "$status" != 9 ]; then
   fail "thread failure" "status '$status', expected the fail-fast status; stderr: $report"
 elif [ "$(tail -n 1 <<<"$report")" != "$expected" ] ||
-     ! grep -q "^fatal error in thread 'main' at app/src/startup_win32.cpp:[0-9]*:[0-9]*:$" <<<"$report"; then
+     ! grep -q "^fatal error in thread 'main' at app/src/startup_win32.cpp:[0-9]*:$" <<<"$report"; then
   fail "thread failure" "stderr was: $report"
 elif grep -q MapNotify "$work/xev"; then
   fail "thread failure" "a window was shown"

@@ -69,7 +69,7 @@ void register_asset_scheme(App::State& state) {
 }
 
 std::string asset_url(std::string_view page) {
-  const std::string root = asset_origin() + "/";
+  std::string root = asset_origin() + "/";
   if (page == "index.html") {
     return root;
   }

@@ -121,7 +121,7 @@ WebWindow::WebWindow(App::State& state, WindowDescription description, std::stri
         g_bytes_new(icon->pixels.data(), icon->pixels.size()));
     icon_ = GObjectPtr<GdkTexture>::adopt(
         gdk_memory_texture_new(static_cast<int>(icon->width), static_cast<int>(icon->height),
-                               GDK_MEMORY_R8G8B8A8, bytes.get(), icon->width * 4));
+                               GDK_MEMORY_R8G8B8A8, bytes.get(), static_cast<gsize>(icon->width) * 4));
   }
   gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
   guard_input();
