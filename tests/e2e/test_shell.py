@@ -182,9 +182,9 @@ class ShellTest(unittest.TestCase):
         self.assert_page_stayed(instance, href)
         # Where the bridge reaches into frames, the origin it reports is the frame's own.
         if message["data"]["bridge"] != "undefined":
-            refused = self.kavri.wait_event("command", lambda f: f[0] == "plugin:window|title", WAIT, self.mark)
+            refused = self.kavri.wait_event("command", lambda f: f[0] == "window|title", WAIT, self.mark)
             self.assertIsNotNone(refused, self.world.story())
-            self.assertEqual(refused[1], ["plugin:window|title", f"https://{OUTSIDE_HOST}", "refused"])
+            self.assertEqual(refused[1], ["window|title", f"https://{OUTSIDE_HOST}", "refused"])
 
     def test_redirects_out_of_the_allow_list_are_cancelled_and_handed_off(self):
         cases = [
@@ -251,7 +251,7 @@ class ShellTest(unittest.TestCase):
         self.assert_page_stayed(instance, href)
 
     def test_command_requests_are_refused(self):
-        keys = ["plugin:window|inner_size", "plugin:opener|open_url", "plugin:window|inner_size", "no-such-command"]
+        keys = ["window|inner_size", "system-browser|open_url", "window|inner_size", "no-such-command"]
         instance, href = self.fresh_page()
         _, outcomes = self.run_js(f"""
             const outcomes = [];
@@ -303,7 +303,7 @@ class ShellTest(unittest.TestCase):
 
 FRAME_SCRIPT = """
 const bridge = typeof window.__KAVRI__;
-if (bridge !== "undefined") window.__KAVRI__.invoke("plugin:window|title", {}).catch(() => {});
+if (bridge !== "undefined") window.__KAVRI__.invoke("window|title", {}).catch(() => {});
 parent.postMessage({href: location.href, bridge}, "*");
 """
 
