@@ -12,24 +12,12 @@
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/origin.h"
+#include "shell/window_label.h"
 
 namespace kavri::shell::gtk {
 namespace {
 
 using GText = std::unique_ptr<char, GFreeDeleter>;
-
-bool valid_label(std::string_view label) {
-  if (label.empty()) {
-    return false;
-  }
-  for (const char c : label) {
-    const bool ok = g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
-    if (!ok) {
-      return false;
-    }
-  }
-  return true;
-}
 
 Result<std::string> make_folder(const char* parent, const std::string& identifier) {
   const GText path(g_build_filename(parent, identifier.c_str(), nullptr));
@@ -72,11 +60,9 @@ const char* header(WebKitURIRequest* request, const char* name) {
 }  // namespace
 
 Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, WindowDescription description) {
-  if (!valid_label(description.label)) {
-    return Error{"invalid window label \"" + description.label + "\""};
-  }
-  if (state.windows.contains(description.label)) {
-    return Error{"a window labelled \"" + description.label + "\" already exists"};
+  if (auto label = check_new_window_label(description.label, state.windows.contains(description.label));
+      !label) {
+    return label.error();
   }
   if (auto session = ensure_network_session(state); !session) {
     return session.error();

@@ -16,6 +16,7 @@
 #include "shell/win32/json.h"
 #include "shell/win32/loader.h"
 #include "shell/win32/missing_runtime.h"
+#include "shell/window_label.h"
 #include "src/text_win32.h"
 
 namespace kavri::shell::win32 {
@@ -26,7 +27,8 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
 
 constexpr wchar_t kBrowserArguments[] =
-    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required";
+    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    L"--autoplay-policy=no-user-gesture-required";
 
 // The page-side entry point of the command bridge. The shell takes the sender's origin from the engine,
 // never from the message.
@@ -52,16 +54,6 @@ constexpr char kEntryScript[] = R"js((() => {
   Object.defineProperty(window, "__KAVRI__", { value: Object.freeze({ invoke }) });
 })();)js";
 
-bool valid_label(std::string_view label) {
-  if (label.empty()) return false;
-  for (const char c : label) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '/' || c == ':' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 // "index.html" opens the bare origin; any other page is resolved against it.
 std::string asset_url(std::string_view page) {
   const std::string origin = "http://" + std::string(settings::kAssetHost) + "/";
@@ -84,7 +76,8 @@ Result<std::wstring> profile_folder(const std::string& identifier) {
   const std::wstring folder = parent + L"\\" + to_wide(identifier);
   const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
-    return Error{"cannot create the folder " + to_utf8(folder) + ": " + system_error_text(static_cast<DWORD>(made))};
+    return Error{"cannot create the folder " + to_utf8(folder) + ": " +
+                 system_error_text(static_cast<DWORD>(made))};
   }
   return folder;
 }
@@ -107,8 +100,8 @@ HICON make_icon(const std::optional<IconImage>& image) {
   header.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
   const HDC screen = GetDC(nullptr);
-  const HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                         nullptr, 0);
+  const HBITMAP color =
+      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
   ReleaseDC(nullptr, screen);
   if (color == nullptr) return nullptr;
   auto* out = static_cast<std::uint8_t*>(bits);
@@ -118,7 +111,8 @@ HICON make_icon(const std::optional<IconImage>& image) {
     out[i + 2] = image->pixels[i];
     out[i + 3] = image->pixels[i + 3];
   }
-  const HBITMAP mask = CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, nullptr);
+  const HBITMAP mask =
+      CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, nullptr);
   ICONINFO info{TRUE, 0, 0, mask, color};
   const HICON icon = mask == nullptr ? nullptr : CreateIconIndirect(&info);
   if (mask != nullptr) DeleteObject(mask);
@@ -151,11 +145,9 @@ std::string header_lines(const assets::Response& response) {
 }  // namespace
 
 Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, WindowDescription description) {
-  if (!valid_label(description.label)) {
-    return Error{"invalid window label \"" + description.label + "\""};
-  }
-  if (state.windows.contains(description.label)) {
-    return Error{"a window labelled \"" + description.label + "\" already exists"};
+  if (auto label = check_new_window_label(description.label, state.windows.contains(description.label));
+      !label) {
+    return label.error();
   }
   const std::string start = asset_url(description.page);
   const auto start_url = url::parse(start);
@@ -212,15 +204,17 @@ WebWindow::~WebWindow() {
 // Placed by the system; sized once its monitor, and so its DPI, is known.
 Result<void> WebWindow::create_frame() {
   register_window_class(&WebWindow::procedure);
-  window_ = CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  window_ =
+      CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) {
     return Error{"cannot create the window: " + system_error_text(GetLastError())};
   }
   // Messages before this one go to the default procedure.
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   const UINT dpi = dpi_of(window_);
-  const SIZE outer = outer_size(scale(inner_size_.width, dpi), scale(inner_size_.height, dpi), kStyle, kExStyle, dpi);
+  const SIZE outer =
+      outer_size(scale(inner_size_.width, dpi), scale(inner_size_.height, dpi), kStyle, kExStyle, dpi);
   SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   icon_ = make_icon(state_.context.default_window_icon);
   if (icon_ != nullptr) {
@@ -237,31 +231,32 @@ Result<void> WebWindow::create_web_view(const std::wstring& profile, const std::
     outcome = result;
     done = true;
   };
-  const auto on_controller_created =
-      make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>(
-          [this, finish, start](HRESULT result, ICoreWebView2Controller* controller) {
-            finish(FAILED(result) || controller == nullptr ? (FAILED(result) ? result : E_FAIL)
-                                                            : on_controller(controller, start));
-            return S_OK;
-          });
-  const auto on_environment =
-      make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
-          [this, finish, on_controller_created](HRESULT result, ICoreWebView2Environment* environment) {
-            if (FAILED(result) || environment == nullptr) {
-              finish(FAILED(result) ? result : E_FAIL);
-              return S_OK;
-            }
-            environment->AddRef();
-            environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
-            if (const HRESULT created = environment_->CreateCoreWebView2Controller(window_, on_controller_created.get());
-                FAILED(created)) {
-              finish(created);
-            }
-            return S_OK;
-          });
+  const auto on_controller_created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                                  HRESULT, ICoreWebView2Controller*>(
+      [this, finish, start](HRESULT result, ICoreWebView2Controller* controller) {
+        finish(FAILED(result) || controller == nullptr ? (FAILED(result) ? result : E_FAIL)
+                                                       : on_controller(controller, start));
+        return S_OK;
+      });
+  const auto on_environment = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                           HRESULT, ICoreWebView2Environment*>(
+      [this, finish, on_controller_created](HRESULT result, ICoreWebView2Environment* environment) {
+        if (FAILED(result) || environment == nullptr) {
+          finish(FAILED(result) ? result : E_FAIL);
+          return S_OK;
+        }
+        environment->AddRef();
+        environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
+        if (const HRESULT created =
+                environment_->CreateCoreWebView2Controller(window_, on_controller_created.get());
+            FAILED(created)) {
+          finish(created);
+        }
+        return S_OK;
+      });
   const auto options = make_environment_options(kBrowserArguments);
-  const HRESULT started =
-      webview2_loader().value().create_environment(nullptr, profile.c_str(), options.get(), on_environment.get());
+  const HRESULT started = webview2_loader().value().create_environment(nullptr, profile.c_str(),
+                                                                       options.get(), on_environment.get());
   if (FAILED(started)) {
     return Error{"cannot start the web engine: " + system_error_text(static_cast<DWORD>(started))};
   }
@@ -312,7 +307,8 @@ HRESULT WebWindow::on_controller(ICoreWebView2Controller* controller, const std:
 void WebWindow::add_handlers() {
   EventRegistrationToken token;
   web_view_->add_NavigationStarting(
-      make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>(
+      make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                   ICoreWebView2NavigationStartingEventArgs*>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             CoString uri;
             args->get_Uri(uri.put());
@@ -325,14 +321,14 @@ void WebWindow::add_handlers() {
           .get(),
       &token);
   // Handled, with no window: nothing opens, nothing is handed off, the window stays.
-  web_view_->add_NewWindowRequested(
-      make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>(
-          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            args->put_Handled(TRUE);
-            return S_OK;
-          })
-          .get(),
-      &token);
+  web_view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                                                 ICoreWebView2NewWindowRequestedEventArgs*>(
+                                        [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                          args->put_Handled(TRUE);
+                                          return S_OK;
+                                        })
+                                        .get(),
+                                    &token);
 
   web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(kEntryScript).c_str(), nullptr);
   for (const Facility& facility : state_.facilities) {
@@ -344,7 +340,8 @@ void WebWindow::add_handlers() {
   const std::wstring filter = L"http://" + to_wide(settings::kAssetHost) + L"/*";
   web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   web_view_->add_WebResourceRequested(
-      make_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>(
+      make_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
+                   ICoreWebView2WebResourceRequestedEventArgs*>(
           [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
             answer_asset_request(args);
             return S_OK;
@@ -352,7 +349,8 @@ void WebWindow::add_handlers() {
           .get(),
       &token);
   web_view_->add_WebMessageReceived(
-      make_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>(
+      make_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                   ICoreWebView2WebMessageReceivedEventArgs*>(
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
             answer_web_message(args);
             return S_OK;
@@ -378,7 +376,8 @@ void WebWindow::answer_asset_request(ICoreWebView2WebResourceRequestedEventArgs*
   App::State& state = state_;
   state.workers.post([&state, alive = std::weak_ptr<WebWindow*>(self_), id, url = to_utf8(uri.str()),
                       origin = origin_] {
-    auto response = std::make_shared<assets::Response>(assets::handle_asset_request(url, origin, state.context.assets));
+    auto response =
+        std::make_shared<assets::Response>(assets::handle_asset_request(url, origin, state.context.assets));
     state.main_thread.post([alive, id, response] {
       if (const auto window = alive.lock()) (*window)->complete_asset_request(id, *response);
     });
@@ -394,9 +393,9 @@ void WebWindow::complete_asset_request(std::uint64_t id, const assets::Response&
       SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
   const std::wstring reason = response.status == 200 ? L"OK" : L"Internal Server Error";
   ComPtr<ICoreWebView2WebResourceResponse> answer;
-  if (stream && SUCCEEDED(environment_->CreateWebResourceResponse(stream.get(), response.status, reason.c_str(),
-                                                                  to_wide(header_lines(response)).c_str(),
-                                                                  answer.put()))) {
+  if (stream && SUCCEEDED(environment_->CreateWebResourceResponse(
+                    stream.get(), response.status, reason.c_str(), to_wide(header_lines(response)).c_str(),
+                    answer.put()))) {
     pending.args->put_Response(answer.get());
   }
   pending.deferral->Complete();
@@ -415,7 +414,8 @@ void WebWindow::answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* arg
   if (members == nullptr) return;
   const auto id = members->find("id");
   const auto command = members->find("command");
-  if (id == members->end() || command == members->end() || !std::holds_alternative<double>(id->second.value) ||
+  if (id == members->end() || command == members->end() ||
+      !std::holds_alternative<double>(id->second.value) ||
       !std::holds_alternative<std::string>(command->second.value)) {
     return;
   }
@@ -430,16 +430,18 @@ void WebWindow::answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* arg
   };
   const double answer_id = std::get<double>(id->second.value);
   App::State& state = state_;
-  state.workers.post([&state, alive = std::weak_ptr<WebWindow*>(self_), answer_id, request = std::move(request)] {
-    const Result<void> result = state.bridge.dispatch(request);
-    std::string answer = "{\"kavri\":1,\"id\":" + std::to_string(static_cast<long long>(answer_id)) + ",";
-    answer += result.ok() ? "\"ok\":true,\"value\":null}" : "\"ok\":false,\"error\":" + json_string(result.error().message) + "}";
-    state.main_thread.post([alive, answer = std::move(answer)] {
-      if (const auto window = alive.lock(); window && (*window)->web_view_) {
-        (*window)->web_view_->PostWebMessageAsJson(to_wide(answer).c_str());
-      }
-    });
-  });
+  state.workers.post(
+      [&state, alive = std::weak_ptr<WebWindow*>(self_), answer_id, request = std::move(request)] {
+        const Result<void> result = state.bridge.dispatch(request);
+        std::string answer = "{\"kavri\":1,\"id\":" + std::to_string(static_cast<long long>(answer_id)) + ",";
+        answer += result.ok() ? "\"ok\":true,\"value\":null}"
+                              : "\"ok\":false,\"error\":" + json_string(result.error().message) + "}";
+        state.main_thread.post([alive, answer = std::move(answer)] {
+          if (const auto window = alive.lock(); window && (*window)->web_view_) {
+            (*window)->web_view_->PostWebMessageAsJson(to_wide(answer).c_str());
+          }
+        });
+      });
 }
 
 void WebWindow::fit_web_view() {
