@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/fatal.h"
+#include "base/fatal.h"
 
 namespace kavri {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "context/permissions.h"
-#include "shell/result.h"
+#include "base/result.h"
 #include "shell/shell.h"
 
 namespace kavri::shell {

@@ -20,7 +20,7 @@
 
 #include "context/app_context.h"
 #include "context/json_value.h"
-#include "shell/result.h"
+#include "base/result.h"
 #include "url/url.h"
 
 namespace kavri::shell {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace kavri::shell {
 

@@ -22,19 +22,23 @@ bool is_hand_off_scheme(std::string_view scheme) {
 
 }  // namespace
 
-bool allow_navigation(const url::Url& target, HandOff& hand_off) {
+bool is_navigation_allowed(const url::Url& target) {
   const std::string_view scheme = target.scheme();
   if (scheme == "data" || scheme == "blob" || scheme == settings::kAssetScheme || scheme == "about") {
     return true;
   }
   // host() is empty when the URL has none, which matches no host setting.
   const std::string_view host = target.host();
-  if (host == settings::kAssetHost || host == settings::kServiceHost ||
-      is_domain_or_subdomain(host, settings::kGatewayDomainA) ||
-      is_domain_or_subdomain(host, settings::kGatewayDomainB)) {
+  return host == settings::kAssetHost || host == settings::kServiceHost ||
+         is_domain_or_subdomain(host, settings::kGatewayDomainA) ||
+         is_domain_or_subdomain(host, settings::kGatewayDomainB);
+}
+
+bool allow_navigation(const url::Url& target, HandOff& hand_off) {
+  if (is_navigation_allowed(target)) {
     return true;
   }
-  if (is_hand_off_scheme(scheme)) {
+  if (is_hand_off_scheme(target.scheme())) {
     // A failed hand-off changes nothing: the navigation is cancelled all the same.
     static_cast<void>(hand_off.hand_off_url(std::string(target.href())));
   }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/result.h"
+#include "base/result.h"
 #include "url/url.h"
 
 namespace kavri {
@@ -17,9 +17,12 @@ class HandOff {
   virtual Result<void> hand_off_url(std::string url) = 0;
 };
 
-// True when the navigation may proceed in the window. A refused http, https, mailto or tel URL has been
-// handed off (its serialisation, result discarded) before this returns false. Allocates nothing on the
-// allowed path.
+// True when the navigation may load in the window. Decides only, and allocates nothing: the page guard
+// asks it in the page process, where nothing may be handed off.
+bool is_navigation_allowed(const url::Url& target);
+
+// The window's decision: is_navigation_allowed, and for a refused http, https, mailto or tel URL the
+// hand-off of its serialisation (result discarded) before this returns false.
 bool allow_navigation(const url::Url& target, HandOff& hand_off);
 
 }  // namespace kavri

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/result.h"
+#include "base/result.h"
 #include "shell/shell.h"
 #include "src/allow_navigation.h"
 

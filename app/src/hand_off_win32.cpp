@@ -5,7 +5,7 @@
 #include <string>
 
 #include "src/hand_off.h"
-#include "src/text_win32.h"
+#include "base/text_win32.h"
 
 namespace kavri {
 

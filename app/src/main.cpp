@@ -5,7 +5,7 @@
 #include "context/app_context.h"
 #include "context/asset_store.h"
 #include "shell/shell.h"
-#include "src/fatal.h"
+#include "base/fatal.h"
 #include "src/hand_off.h"
 #include "src/main_window.h"
 #include "src/startup.h"

@@ -1,7 +1,7 @@
 // The setup hook: the one window of the program.
 #pragma once
 
-#include "shell/result.h"
+#include "base/result.h"
 #include "shell/shell.h"
 
 namespace kavri {

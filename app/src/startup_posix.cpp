@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "src/fatal.h"
+#include "base/fatal.h"
 #include "src/startup.h"
 
 namespace kavri {

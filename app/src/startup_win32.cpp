@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "src/fatal.h"
+#include "base/fatal.h"
 #include "src/startup.h"
-#include "src/text_win32.h"
-#include "src/thread_name_win32.h"
+#include "base/text_win32.h"
+#include "base/thread_name_win32.h"
 
 namespace kavri {
 namespace {

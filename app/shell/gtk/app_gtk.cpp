@@ -9,9 +9,10 @@
 
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/asset_scheme_gtk.h"
+#include "shell/gtk/page_guard.h"
 #include "shell/gtk/web_window.h"
 #include "shell/shell.h"
-#include "src/fatal.h"
+#include "base/fatal.h"
 
 namespace kavri::shell {
 
@@ -45,7 +46,7 @@ Result<std::string> page_guard_folder() {
   }
   const GText folder(g_path_get_dirname(program.get()));
   const GText guard_folder(g_build_filename(folder.get(), "..", "lib", "kavri", nullptr));
-  const GText guard(g_build_filename(guard_folder.get(), KAVRI_PAGE_GUARD_FILE, nullptr));
+  const GText guard(g_build_filename(guard_folder.get(), gtk::kPageGuardModule, nullptr));
   if (!g_file_test(guard.get(), G_FILE_TEST_IS_REGULAR)) {
     return Error{"the page guard " + std::string(guard.get()) + " is missing"};
   }

@@ -1,7 +1,12 @@
-// What the window and the page guard, a module that the web engine loads into each page process, share.
+// The shell's side of the page guard: a module that the program supplies and the web engine loads into
+// each page process, where it stops a main frame's document request that the window would refuse before
+// the request is sent.
 #pragma once
 
 namespace kavri::shell::gtk {
+
+// The module's file, in lib/kavri beside the program's folder.
+inline constexpr char kPageGuardModule[] = "kavri-page-guard.so";
 
 // A main frame's document request that the allow-list refuses is turned by the guard into a request for
 // this scheme, which nothing serves, followed by the original URI escaped: it fails in the engine, and

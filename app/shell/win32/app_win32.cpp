@@ -10,8 +10,8 @@
 #include "shell/win32/app_state.h"
 #include "shell/win32/dpi.h"
 #include "shell/win32/web_window.h"
-#include "src/fatal.h"
-#include "src/text_win32.h"
+#include "base/fatal.h"
+#include "base/text_win32.h"
 
 namespace kavri::shell {
 namespace win32 {

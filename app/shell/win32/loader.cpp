@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/text_win32.h"
+#include "base/text_win32.h"
 
 namespace kavri::shell::win32 {
 namespace {

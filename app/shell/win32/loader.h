@@ -4,7 +4,7 @@
 
 #include <webview2_sdk.h>
 
-#include "shell/result.h"
+#include "base/result.h"
 
 namespace kavri::shell::win32 {
 

@@ -17,7 +17,7 @@
 #include "shell/win32/loader.h"
 #include "shell/win32/missing_runtime.h"
 #include "shell/window_label.h"
-#include "src/text_win32.h"
+#include "base/text_win32.h"
 
 namespace kavri::shell::win32 {
 namespace {

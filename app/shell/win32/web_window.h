@@ -11,7 +11,7 @@
 #include <string>
 
 #include "assets/asset_handler.h"
-#include "shell/result.h"
+#include "base/result.h"
 #include "shell/win32/app_state.h"
 #include "shell/win32/com.h"
 

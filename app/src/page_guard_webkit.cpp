@@ -14,18 +14,13 @@
 #include "src/allow_navigation.h"
 #include "url/url.h"
 
-namespace kavri::shell::gtk {
+namespace kavri {
 namespace {
 
 using GText = std::unique_ptr<char, decltype(&g_free)>;
 
 // The URI whose request the guard stopped, kept on the page until its URI changes.
 constexpr char kStoppedKey[] = "kavri-stopped-uri";
-
-class NoHandOff final : public HandOff {
- public:
-  Result<void> hand_off_url(std::string /*url*/) override { return {}; }
-};
 
 // A request with a fetch destination (every request to a secure origin) says whether it is the main
 // frame's document. Without one (plain http, mailto:, tel:), the main frame's document is the request
@@ -54,14 +49,13 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   }
   // A URI the parser rejects was refused by the window's navigation decision already.
   const auto target = url::parse(uri);
-  NoHandOff nothing;
-  if (!target || allow_navigation(*target, nothing)) {
+  if (!target || is_navigation_allowed(*target)) {
     return FALSE;
   }
   // Cancelling the request instead would commit an empty document in place of the page.
   g_object_set_data_full(G_OBJECT(page), kStoppedKey, g_strdup(uri), g_free);
   const GText escaped(g_uri_escape_string(uri, nullptr, FALSE), g_free);
-  const std::string stopped = std::string(kStoppedScheme) + ":" + escaped.get();
+  const std::string stopped = std::string(shell::gtk::kStoppedScheme) + ":" + escaped.get();
   webkit_uri_request_set_uri(request, stopped.c_str());
   return FALSE;
 }
@@ -77,9 +71,9 @@ void on_page_created(WebKitWebProcessExtension* /*extension*/, WebKitWebPage* pa
 }
 
 }  // namespace
-}  // namespace kavri::shell::gtk
+}  // namespace kavri
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(
     WebKitWebProcessExtension* extension) {
-  g_signal_connect(extension, "page-created", G_CALLBACK(kavri::shell::gtk::on_page_created), nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(kavri::on_page_created), nullptr);
 }

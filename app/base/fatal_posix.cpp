@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/fatal.h"
+#include "base/fatal.h"
 
 namespace kavri {
 

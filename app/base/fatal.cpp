@@ -1,4 +1,4 @@
-#include "src/fatal.h"
+#include "base/fatal.h"
 
 namespace kavri {
 

@@ -1,6 +1,6 @@
-#include "src/thread_name_win32.h"
+#include "base/thread_name_win32.h"
 
-#include "src/text_win32.h"
+#include "base/text_win32.h"
 
 namespace kavri {
 namespace {

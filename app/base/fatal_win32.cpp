@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "src/fatal.h"
-#include "src/thread_name_win32.h"
+#include "base/fatal.h"
+#include "base/thread_name_win32.h"
 
 namespace kavri {
 namespace {
