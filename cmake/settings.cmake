@@ -36,6 +36,13 @@ foreach(setting KAVRI_ASSET_HOST KAVRI_SERVICE_HOST KAVRI_GATEWAY_DOMAIN_A KAVRI
   kavri_check_host(${setting})
 endforeach()
 set(KAVRI_SERVICE_ORIGIN "https://${KAVRI_SERVICE_HOST}")
+# Where each engine serves the built-in files: WebView2 intercepts requests to a host of the http scheme;
+# WebKitGTK serves a scheme of its own.
+if(KAVRI_SHELL STREQUAL "win32")
+  set(KAVRI_ASSET_ORIGIN "http://${KAVRI_ASSET_HOST}")
+else()
+  set(KAVRI_ASSET_ORIGIN "${KAVRI_ASSET_SCHEME}://localhost")
+endif()
 
 set(KAVRI_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${KAVRI_GENERATED_DIR}/build_settings.h @ONLY)

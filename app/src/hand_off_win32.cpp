@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "src/hand_off.h"
 #include "base/text_win32.h"
+#include "src/hand_off.h"
 
 namespace kavri {
 

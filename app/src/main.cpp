@@ -2,10 +2,10 @@
 // built on its own thread.
 #include <utility>
 
+#include "base/fatal.h"
 #include "context/app_context.h"
 #include "context/asset_store.h"
 #include "shell/shell.h"
-#include "base/fatal.h"
 #include "src/hand_off.h"
 #include "src/main_window.h"
 #include "src/startup.h"

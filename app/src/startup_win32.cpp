@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "base/fatal.h"
-#include "src/startup.h"
 #include "base/text_win32.h"
 #include "base/thread_name_win32.h"
+#include "src/startup.h"
 
 namespace kavri {
 namespace {

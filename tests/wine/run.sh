@@ -196,7 +196,7 @@ else
     fail "missing-runtime dialog" "a main window was shown"
   elif [ "$status" != 9 ]; then
     fail "missing-runtime end" "status '$status', expected the fail-fast status"
-  elif ! grep -qxF "$expected" <<<"$report" || ! grep -q "^fatal error in thread 'main' at app/shell/win32/app_win32.cpp:[0-9]*:$" <<<"$report"; then
+  elif ! grep -qxF "$expected" <<<"$report" || ! grep -q "^fatal error in thread 'main' at app/shell/app.cpp:[0-9]*:$" <<<"$report"; then
     fail "missing-runtime report" "stderr was: $report"
   else
     pass "missing runtime: dialog (screenshot in $build/missing-runtime-dialog.png), dismissed, fatal report, fail-fast"

@@ -1,23 +1,34 @@
 // kavri-devtool: drives the navigation decision and the built-in assets from a shell.
-//   kavri-devtool nav            URL texts on standard input -> allow|handoff|refuse<TAB>serialisation, or
-//   invalid kavri-devtool asset ORIGIN   request URLs on standard input ->
-//   STATUS<TAB>TYPE<TAB>BYTES<TAB>SHA-256 kavri-devtool get KEY        the decompressed entry on standard
-//   output; exit 1 when absent
+//
+// - `kavri-devtool nav`: URL texts on standard input; each line answered with
+//   allow|handoff|refuse<TAB>serialisation, or invalid.
+// - `kavri-devtool asset ORIGIN`: request URLs on standard input; each answered with
+//   STATUS<TAB>TYPE<TAB>BYTES<TAB>SHA-256.
+// - `kavri-devtool get KEY`: the decompressed entry on standard output; exit 1 when absent.
+#include <glib.h>
+
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "assets/asset_handler.h"
 #include "context/asset_store.h"
-#include "sha256.h"
 #include "src/allow_navigation.h"
 #include "url/url.h"
 
 namespace kavri::devtool {
 namespace {
+
+std::string sha256_hex(const std::vector<std::uint8_t>& data) {
+  const std::unique_ptr<char, decltype(&g_free)> digest(
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, data.data(), data.size()), g_free);
+  return digest.get();
+}
 
 // Notes the hand-off and opens nothing.
 class RecordingHandOff : public HandOff {

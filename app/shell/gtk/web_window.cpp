@@ -1,56 +1,17 @@
 #include "shell/gtk/web_window.h"
 
-#include <glib/gstdio.h>
-
-#include <cerrno>
 #include <memory>
 #include <string_view>
 #include <utility>
 
-#include "shell/gtk/asset_scheme_gtk.h"
-#include "shell/gtk/bridge_gtk.h"
+#include "shell/gtk/bridge.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/test_hooks.h"
-#include "shell/origin.h"
-#include "shell/window_label.h"
 
 namespace kavri::shell::gtk {
 namespace {
 
 using GText = std::unique_ptr<char, GFreeDeleter>;
-
-Result<std::string> make_folder(const char* parent, const std::string& identifier) {
-  const GText path(g_build_filename(parent, identifier.c_str(), nullptr));
-  if (g_mkdir_with_parents(path.get(), 0700) != 0) {
-    return Error{"cannot create the folder " + std::string(path.get()) + ": " + g_strerror(errno)};
-  }
-  return std::string(path.get());
-}
-
-// The profile is shared by every window and every running copy: cookies in SQLite in the data folder,
-// so that they survive a restart.
-Result<void> ensure_network_session(App::State& state) {
-  if (state.network_session) {
-    return {};
-  }
-  const std::string& identifier = state.context.config.identity.identifier;
-  auto data = make_folder(g_get_user_data_dir(), identifier);
-  if (!data) {
-    return data.error();
-  }
-  auto cache = make_folder(g_get_user_cache_dir(), identifier);
-  if (!cache) {
-    return cache.error();
-  }
-  state.network_session = GObjectPtr<WebKitNetworkSession>::adopt(
-      webkit_network_session_new(data.value().c_str(), cache.value().c_str()));
-  const GText cookies(g_build_filename(data.value().c_str(), "cookies.sqlite", nullptr));
-  webkit_cookie_manager_set_persistent_storage(
-      webkit_network_session_get_cookie_manager(state.network_session.get()), cookies.get(),
-      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  test_hooks::network_session_created(state.network_session.get());
-  return {};
-}
 
 const char* header(WebKitURIRequest* request, const char* name) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
@@ -59,26 +20,21 @@ const char* header(WebKitURIRequest* request, const char* name) {
 
 }  // namespace
 
-Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, WindowDescription description) {
-  if (auto label = check_new_window_label(description.label, state.windows.contains(description.label));
-      !label) {
-    return label.error();
-  }
-  if (auto session = ensure_network_session(state); !session) {
+Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& engine,
+                                                   WindowDescription description, StartPage start) {
+  auto session = engine.network_session();
+  if (!session) {
     return session.error();
   }
-  const std::string start = asset_url(description.page);
-  const auto start_url = url::parse(start);
-  if (!start_url) {
-    return Error{"invalid page \"" + description.page + "\""};
-  }
-  std::unique_ptr<WebWindow> window(new WebWindow(state, std::move(description), origin_of(*start_url)));
-  webkit_web_view_load_uri(window->view(), start.c_str());
+  std::unique_ptr<WebWindow> window(
+      new WebWindow(state, engine, session.value(), std::move(description), std::move(start.origin)));
+  webkit_web_view_load_uri(window->view(), start.url.c_str());
   gtk_window_present(window->window_.get());
   return window;
 }
 
-WebWindow::WebWindow(App::State& state, WindowDescription description, std::string origin)
+WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session,
+                     WindowDescription description, std::string origin)
     : state_(state),
       label_(std::move(description.label)),
       origin_(std::move(origin)),
@@ -88,16 +44,15 @@ WebWindow::WebWindow(App::State& state, WindowDescription description, std::stri
       "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
       "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
       nullptr));
-  view_ = GObjectPtr<WebKitWebView>::sink(
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context.get(),
-                                   "network-session", state.network_session.get(), "settings", settings.get(),
-                                   "user-content-manager", bridge_->content(), nullptr)));
+  view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context(), "network-session", session,
+                   "settings", settings.get(), "user-content-manager", bridge_->content(), nullptr)));
   g_object_set_data_full(G_OBJECT(view_.get()), kOriginKey, g_strdup(origin_.c_str()), g_free);
   // The minimum inner size is the web view's own, so the frame never counts against it.
   gtk_widget_set_size_request(GTK_WIDGET(view_.get()), static_cast<int>(description.min_inner_size.width),
                               static_cast<int>(description.min_inner_size.height));
 
-  window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(state.application.get())));
+  window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(engine.application())));
   gtk_window_set_title(window_.get(), description.title.c_str());
   gtk_window_set_default_size(window_.get(), static_cast<int>(description.inner_size.width),
                               static_cast<int>(description.inner_size.height));
@@ -351,8 +306,8 @@ void WebWindow::on_realize(GtkWidget* window, gpointer self) noexcept {
 void WebWindow::on_destroy(GtkWidget* /*window*/, gpointer self) noexcept {
   auto* web_window = static_cast<WebWindow*>(self);
   web_window->window_ = {};  // already being destroyed
-  // Ends this object; nothing of it is touched after the erase.
-  web_window->state_.windows.erase(web_window->label_);
+  // Ends this object; nothing of it is touched after the call.
+  web_window->state_.window_closed(web_window->label_);
 }
 
 }  // namespace kavri::shell::gtk

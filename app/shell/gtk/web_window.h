@@ -9,28 +9,27 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/app_state.h"
-#include "shell/gtk/bridge_gtk.h"
+#include "base/result.h"
+#include "shell/app_state.h"
+#include "shell/gtk/bridge.h"
+#include "shell/gtk/engine.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
 
-class WebWindow {
+class WebWindow final : public Window {
  public:
-  // Builds the window and its web view on the built-in page and shows it.
-  static Result<std::unique_ptr<WebWindow>> open(App::State& state, WindowDescription description);
-  ~WebWindow();
-  WebWindow(const WebWindow&) = delete;
-  WebWindow& operator=(const WebWindow&) = delete;
+  // Builds the window and its web view on the start page and shows it.
+  static Result<std::unique_ptr<WebWindow>> open(App::State& state, Engine& engine,
+                                                 WindowDescription description, StartPage start);
+  ~WebWindow() override;
 
-  const std::string& label() const { return label_; }
-  // The origin of the URL the web view was created with; it does not follow later navigations.
-  const std::string& origin() const { return origin_; }
   WebKitWebView* view() const { return view_.get(); }
 
  private:
-  WebWindow(App::State& state, WindowDescription description, std::string origin);
+  WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
+            std::string origin);
 
   bool decide_navigation(WebKitNavigationPolicyDecision* decision);
   bool decide_response(WebKitResponsePolicyDecision* decision);

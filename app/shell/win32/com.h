@@ -3,10 +3,12 @@
 #pragma once
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <atomic>
 #include <exception>
+
+#include <objbase.h>
+
 #include <string>
 #include <utility>
 
@@ -22,6 +24,11 @@ class ComPtr {
     ComPtr owned;
     owned.p_ = p;
     return owned;
+  }
+  // Takes a reference of its own to a pointer it was lent.
+  static ComPtr retain(T* p) {
+    if (p != nullptr) p->AddRef();
+    return adopt(p);
   }
   ComPtr(const ComPtr& other) : p_(other.p_) {
     if (p_ != nullptr) p_->AddRef();

@@ -3,21 +3,14 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstring>
-#include <string_view>
 #include <utility>
-#include <vector>
 
-#include "assets/asset_handler.h"
-#include "build_settings.h"
-#include "shell/origin.h"
+#include "base/text_win32.h"
 #include "shell/win32/dpi.h"
 #include "shell/win32/environment_options.h"
-#include "shell/win32/json.h"
 #include "shell/win32/loader.h"
 #include "shell/win32/missing_runtime.h"
-#include "shell/window_label.h"
-#include "base/text_win32.h"
+#include "url/url.h"
 
 namespace kavri::shell::win32 {
 namespace {
@@ -29,39 +22,6 @@ constexpr DWORD kExStyle = 0;
 constexpr wchar_t kBrowserArguments[] =
     L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
     L"--autoplay-policy=no-user-gesture-required";
-
-// The page-side entry point of the command bridge. The shell takes the sender's origin from the engine,
-// never from the message.
-constexpr char kEntryScript[] = R"js((() => {
-  const webview = window.chrome && window.chrome.webview;
-  if (!webview) return;
-  const pending = new Map();
-  let last = 0;
-  webview.addEventListener("message", (event) => {
-    const answer = event.data;
-    if (!answer || typeof answer !== "object" || answer.kavri !== 1) return;
-    const waiting = pending.get(answer.id);
-    if (!waiting) return;
-    pending.delete(answer.id);
-    if (answer.ok) waiting.resolve(answer.value);
-    else waiting.reject(answer.error);
-  });
-  const invoke = (command, payload) => new Promise((resolve, reject) => {
-    const id = ++last;
-    pending.set(id, { resolve, reject });
-    webview.postMessage({ id, command: String(command), payload: payload === undefined ? null : payload });
-  });
-  Object.defineProperty(window, "__KAVRI__", { value: Object.freeze({ invoke }) });
-})();)js";
-
-// "index.html" opens the bare origin; any other page is resolved against it.
-std::string asset_url(std::string_view page) {
-  const std::string origin = "http://" + std::string(settings::kAssetHost) + "/";
-  if (page == "index.html") return origin;
-  const auto base = url::parse(origin);
-  const auto resolved = base ? url::parse(page, &*base) : std::nullopt;
-  return resolved ? std::string(resolved->href()) : origin;
-}
 
 // The per-user local application-data folder joined with the identifier, made with its parents.
 Result<std::wstring> profile_folder(const std::string& identifier) {
@@ -134,27 +94,12 @@ void register_window_class(WNDPROC procedure) {
   (void)registered;
 }
 
-std::string header_lines(const assets::Response& response) {
-  std::string lines;
-  for (const auto& [name, value] : response.headers) {
-    lines += name + ": " + value + "\r\n";
-  }
-  return lines;
-}
-
 }  // namespace
 
-Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, WindowDescription description) {
-  if (auto label = check_new_window_label(description.label, state.windows.contains(description.label));
-      !label) {
-    return label.error();
-  }
-  const std::string start = asset_url(description.page);
-  const auto start_url = url::parse(start);
-  if (!start_url) {
-    return Error{"invalid page \"" + description.page + "\""};
-  }
-  std::unique_ptr<WebWindow> window(new WebWindow(state, std::move(description), origin_of(*start_url)));
+Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& engine,
+                                                   WindowDescription description, StartPage start) {
+  std::unique_ptr<WebWindow> window(
+      new WebWindow(state, engine, std::move(description), std::move(start.origin)));
   if (auto frame = window->create_frame(); !frame) {
     return frame.error();
   }
@@ -176,14 +121,15 @@ Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, WindowDesc
 
   ShowWindow(window->window_, SW_SHOWNORMAL);
   SetForegroundWindow(window->window_);
-  if (auto view = window->create_web_view(profile.value(), start); !view) {
+  if (auto view = window->create_web_view(profile.value(), start.url); !view) {
     return view.error();
   }
   return window;
 }
 
-WebWindow::WebWindow(App::State& state, WindowDescription description, std::string origin)
+WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription description, std::string origin)
     : state_(state),
+      engine_(engine),
       label_(std::move(description.label)),
       origin_(std::move(origin)),
       title_(to_wide(description.title)),
@@ -193,6 +139,9 @@ WebWindow::WebWindow(App::State& state, WindowDescription description, std::stri
       min_inner_size_(description.min_inner_size) {}
 
 WebWindow::~WebWindow() {
+  // The bridge and the asset scheme let go of the web view before the controller closes it.
+  bridge_.reset();
+  asset_scheme_.reset();
   if (controller_) controller_->Close();
   if (window_ != nullptr) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -245,8 +194,7 @@ Result<void> WebWindow::create_web_view(const std::wstring& profile, const std::
           finish(FAILED(result) ? result : E_FAIL);
           return S_OK;
         }
-        environment->AddRef();
-        environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
+        environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
         if (const HRESULT created =
                 environment_->CreateCoreWebView2Controller(window_, on_controller_created.get());
             FAILED(created)) {
@@ -277,8 +225,7 @@ Result<void> WebWindow::create_web_view(const std::wstring& profile, const std::
 }
 
 HRESULT WebWindow::on_controller(ICoreWebView2Controller* controller, const std::string& start) {
-  controller->AddRef();
-  controller_ = ComPtr<ICoreWebView2Controller>::adopt(controller);
+  controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
   if (const HRESULT got = controller_->get_CoreWebView2(web_view_.put()); FAILED(got)) return got;
 
   ComPtr<ICoreWebView2Settings> settings;
@@ -330,118 +277,9 @@ void WebWindow::add_handlers() {
                                         .get(),
                                     &token);
 
-  web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(kEntryScript).c_str(), nullptr);
-  for (const Facility& facility : state_.facilities) {
-    if (!facility.init_script.empty()) {
-      web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(facility.init_script).c_str(), nullptr);
-    }
-  }
-
-  const std::wstring filter = L"http://" + to_wide(settings::kAssetHost) + L"/*";
-  web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-  web_view_->add_WebResourceRequested(
-      make_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-                   ICoreWebView2WebResourceRequestedEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            answer_asset_request(args);
-            return S_OK;
-          })
-          .get(),
-      &token);
-  web_view_->add_WebMessageReceived(
-      make_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                   ICoreWebView2WebMessageReceivedEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-            answer_web_message(args);
-            return S_OK;
-          })
-          .get(),
-      &token);
-}
-
-// The answer is made on a worker; the engine's objects stay on the main thread, and are not touched at
-// all once the window is gone.
-void WebWindow::answer_asset_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
-  ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(request.put()))) return;
-  CoString uri;
-  request->get_Uri(uri.put());
-  PendingAsset pending;
-  if (FAILED(args->GetDeferral(pending.deferral.put()))) return;
-  args->AddRef();
-  pending.args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args);
-  const std::uint64_t id = ++last_request_;
-  pending_assets_.emplace(id, std::move(pending));
-
-  App::State& state = state_;
-  state.workers.post([&state, alive = std::weak_ptr<WebWindow*>(self_), id, url = to_utf8(uri.str()),
-                      origin = origin_] {
-    auto response =
-        std::make_shared<assets::Response>(assets::handle_asset_request(url, origin, state.context.assets));
-    state.main_thread.post([alive, id, response] {
-      if (const auto window = alive.lock()) (*window)->complete_asset_request(id, *response);
-    });
-  });
-}
-
-void WebWindow::complete_asset_request(std::uint64_t id, const assets::Response& response) {
-  const auto found = pending_assets_.find(id);
-  if (found == pending_assets_.end()) return;
-  const PendingAsset pending = std::move(found->second);
-  pending_assets_.erase(found);
-  const auto stream = ComPtr<IStream>::adopt(
-      SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
-  const std::wstring reason = response.status == 200 ? L"OK" : L"Internal Server Error";
-  ComPtr<ICoreWebView2WebResourceResponse> answer;
-  if (stream && SUCCEEDED(environment_->CreateWebResourceResponse(
-                    stream.get(), response.status, reason.c_str(), to_wide(header_lines(response)).c_str(),
-                    answer.put()))) {
-    pending.args->put_Response(answer.get());
-  }
-  pending.deferral->Complete();
-}
-
-// Page command requests: the origin is the sending document's, as the engine reports it; the page's
-// message names only the command and its payload. The permission check runs on a worker, and its
-// answer goes back to the page from the main thread.
-void WebWindow::answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  CoString source;
-  CoString json;
-  if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return;
-  const auto message = parse_json(to_utf8(json.str()));
-  if (!message) return;
-  const auto* members = std::get_if<JsonObject>(&message->value);
-  if (members == nullptr) return;
-  const auto id = members->find("id");
-  const auto command = members->find("command");
-  if (id == members->end() || command == members->end() ||
-      !std::holds_alternative<double>(id->second.value) ||
-      !std::holds_alternative<std::string>(command->second.value)) {
-    return;
-  }
-  const auto payload = members->find("payload");
-  const auto sender = url::parse(to_utf8(source.str()));
-  CommandRequest request{
-      .command = std::get<std::string>(command->second.value),
-      .payload = payload == members->end() ? JsonValue{nullptr} : payload->second,
-      .window_label = label_,
-      .webview_label = label_,
-      .origin = sender ? origin_of(*sender) : std::string(),
-  };
-  const double answer_id = std::get<double>(id->second.value);
-  App::State& state = state_;
-  state.workers.post(
-      [&state, alive = std::weak_ptr<WebWindow*>(self_), answer_id, request = std::move(request)] {
-        const Result<void> result = state.bridge.dispatch(request);
-        std::string answer = "{\"kavri\":1,\"id\":" + std::to_string(static_cast<long long>(answer_id)) + ",";
-        answer += result.ok() ? "\"ok\":true,\"value\":null}"
-                              : "\"ok\":false,\"error\":" + json_string(result.error().message) + "}";
-        state.main_thread.post([alive, answer = std::move(answer)] {
-          if (const auto window = alive.lock(); window && (*window)->web_view_) {
-            (*window)->web_view_->PostWebMessageAsJson(to_wide(answer).c_str());
-          }
-        });
-      });
+  bridge_ = std::make_unique<Bridge>(state_, engine_, web_view_.get(), label_);
+  asset_scheme_ =
+      std::make_unique<AssetScheme>(state_, engine_, environment_.get(), web_view_.get(), origin_);
 }
 
 void WebWindow::fit_web_view() {
@@ -479,11 +317,11 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam) ExitProcess(0);
       return 0;
     case WM_DESTROY: {
+      // Later messages of this window (WM_NCDESTROY) go to the default procedure.
+      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       window_ = nullptr;
-      App::State& state = state_;
-      // Ends this object; nothing of it is touched after the erase.
-      state.windows.erase(label_);
-      if (state.windows.empty()) PostQuitMessage(0);
+      // Ends this object; nothing of it is touched after the call.
+      state_.window_closed(label_);
       return 0;
     }
     default:

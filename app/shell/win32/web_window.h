@@ -3,46 +3,41 @@
 
 #include <windows.h>
 
-#include <webview2_sdk.h>
-
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
-#include "assets/asset_handler.h"
+#include <webview2_sdk.h>
+
 #include "base/result.h"
-#include "shell/win32/app_state.h"
+#include "shell/app_state.h"
+#include "shell/win32/asset_scheme.h"
+#include "shell/win32/bridge.h"
 #include "shell/win32/com.h"
+#include "shell/win32/engine.h"
 
 namespace kavri::shell::win32 {
 
-class WebWindow {
+class WebWindow final : public Window {
  public:
-  // Makes the window, then its web view on the built-in page, and shows it. Runs the message loop until
+  // Makes the window, then its web view on the start page, and shows it. Runs the message loop until
   // the engine has answered, so that a failure comes back here; the window is discarded then.
-  static Result<std::unique_ptr<WebWindow>> open(App::State& state, WindowDescription description);
-  ~WebWindow();
-  WebWindow(const WebWindow&) = delete;
-  WebWindow& operator=(const WebWindow&) = delete;
-
-  const std::string& label() const { return label_; }
+  static Result<std::unique_ptr<WebWindow>> open(App::State& state, Engine& engine,
+                                                 WindowDescription description, StartPage start);
+  ~WebWindow() override;
 
  private:
-  WebWindow(App::State& state, WindowDescription description, std::string origin);
+  WebWindow(App::State& state, Engine& engine, WindowDescription description, std::string origin);
 
   Result<void> create_frame();
   Result<void> create_web_view(const std::wstring& profile, const std::string& start);
   HRESULT on_controller(ICoreWebView2Controller* controller, const std::string& start);
   void add_handlers();
-  void answer_asset_request(ICoreWebView2WebResourceRequestedEventArgs* args);
-  void complete_asset_request(std::uint64_t id, const assets::Response& response);
-  void answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   void fit_web_view();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
   App::State& state_;
+  Engine& engine_;
   std::string label_;
   std::string origin_;
   std::wstring title_;
@@ -55,14 +50,8 @@ class WebWindow {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> web_view_;
-  struct PendingAsset {
-    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
-    ComPtr<ICoreWebView2Deferral> deferral;
-  };
-  std::map<std::uint64_t, PendingAsset> pending_assets_;
-  std::uint64_t last_request_ = 0;
-  // Lets answers that come back from the workers find out whether this window still exists.
-  std::shared_ptr<WebWindow*> self_ = std::make_shared<WebWindow*>(this);
+  std::unique_ptr<Bridge> bridge_;
+  std::unique_ptr<AssetScheme> asset_scheme_;
 };
 
 }  // namespace kavri::shell::win32

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/gtk/app_state.h"
+#include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace kavri::shell::gtk {

@@ -1,9 +1,10 @@
-#include "shell/gtk/bridge_gtk.h"
+#include "shell/gtk/bridge.h"
 
 #include <cstdint>
 #include <memory>
 #include <utility>
 
+#include "shell/gtk/engine.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/test_hooks.h"
 

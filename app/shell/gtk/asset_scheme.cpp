@@ -1,19 +1,18 @@
-#include "shell/gtk/asset_scheme_gtk.h"
+#include "shell/gtk/asset_scheme.h"
 
 #include <string>
 #include <utility>
 
 #include "assets/asset_handler.h"
 #include "build_settings.h"
+#include "shell/gtk/engine.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/main_thread.h"
-#include "url/url.h"
 
 namespace kavri::shell::gtk {
 namespace {
 
 using SchemeRequest = GObjectPtr<WebKitURISchemeRequest>;
-
-std::string asset_origin() { return std::string(settings::kAssetScheme) + "://localhost"; }
 
 void finish(WebKitURISchemeRequest* request, assets::Response answer) {
   auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
@@ -46,7 +45,7 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   WebKitURISchemeRequest* pending = SchemeRequest::retain(request).release();
   const AssetStore* store = &state->context.assets;
   state->workers.post([store, pending, uri = std::string(uri == nullptr ? "" : uri),
-                       origin = origin == nullptr ? asset_origin() : std::string(origin)] {
+                       origin = std::string(origin == nullptr ? settings::kAssetOrigin : origin)] {
     assets::Response answer = assets::handle_asset_request(uri, origin, *store);
     post_to_main([pending, answer = std::move(answer)]() mutable {
       const auto request = SchemeRequest::adopt(pending);
@@ -57,25 +56,14 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
 
 }  // namespace
 
-void register_asset_scheme(App::State& state) {
+void register_asset_scheme(App::State& state, WebKitWebContext* context) {
   const std::string scheme(settings::kAssetScheme);
-  webkit_web_context_register_uri_scheme(state.web_context.get(), scheme.c_str(), on_asset_request, &state,
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_asset_request, &state, nullptr);
   // Secure, so that the launcher page may reach the service over https; CORS-enabled, so that the
   // answers' Access-Control-Allow-Origin is what decides who may read them.
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context.get());
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-}
-
-std::string asset_url(std::string_view page) {
-  std::string root = asset_origin() + "/";
-  if (page == "index.html") {
-    return root;
-  }
-  const auto base = url::parse(root);
-  const auto resolved = base ? url::parse(page, &*base) : std::nullopt;
-  return resolved ? std::string(resolved->href()) : std::string();
 }
 
 }  // namespace kavri::shell::gtk

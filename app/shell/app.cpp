@@ -1,0 +1,120 @@
+// What the shell does the same on every engine: the builder, the state's life, window creation and the
+// moment the loop is ready.
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "base/fatal.h"
+#include "build_settings.h"
+#include "shell/app_state.h"
+#include "shell/origin.h"
+#include "shell/shell.h"
+#include "shell/window_label.h"
+#include "url/url.h"
+
+namespace kavri::shell {
+namespace {
+
+// The size of a window that the configuration declares and the program does not describe itself.
+constexpr Size kDeclaredWindowSize{.width = 800, .height = 600};
+
+// The loop is ready: first the windows the configuration declares, then the setup hook, once.
+void on_ready(App& app, App::State& state) {
+  for (const WindowConfig& declared : state.context.config.windows) {
+    WindowDescription description{
+        .label = declared.label,
+        .page = declared.page,
+        .title = state.context.config.identity.product_name.value_or(""),
+        .user_agent = {},  // the engine's own
+        .on_navigation = {},
+        .inner_size = kDeclaredWindowSize,
+        .min_inner_size = {},
+    };
+    if (auto created = app.create_window(std::move(description)); !created) {
+      fatal("Failed to setup app: " + created.error().message);
+    }
+  }
+  if (SetupHook hook = std::exchange(state.setup, nullptr); hook) {
+    if (auto result = hook(app); !result) {
+      fatal("Failed to setup app: error encountered during setup hook: " + result.error().message);
+    }
+  }
+}
+
+}  // namespace
+
+App::State::State(AppContext app_context, std::vector<Facility> app_facilities, SetupHook setup_hook)
+    : context(std::move(app_context)), facilities(std::move(app_facilities)), setup(std::move(setup_hook)) {}
+
+// Windows first, while the engine they were made by still exists.
+App::State::~State() { windows.clear(); }
+
+void App::State::window_closed(std::string_view label) {
+  if (const auto found = windows.find(label); found != windows.end()) {
+    // The map lets go first, so that the window finds itself gone if anything calls back while it ends.
+    const std::unique_ptr<Window> closed = std::move(found->second);
+    windows.erase(found);
+  }
+  if (windows.empty() && engine) {
+    engine->quit();
+  }
+}
+
+Result<StartPage> start_page(std::string_view page) {
+  const std::string root = std::string(settings::kAssetOrigin) + "/";
+  const auto base = url::parse(root);
+  const auto start = page == "index.html" ? base : base ? url::parse(page, &*base) : std::nullopt;
+  if (!start) {
+    return Error{"invalid page \"" + std::string(page) + "\""};
+  }
+  return StartPage{.url = std::string(start->href()), .origin = origin_of(*start)};
+}
+
+Result<void> App::create_window(WindowDescription description) const {
+  std::string label = description.label;
+  if (auto checked = check_new_window_label(label, state_->windows.contains(label)); !checked) {
+    return checked.error();
+  }
+  auto start = start_page(description.page);
+  if (!start) {
+    return start.error();
+  }
+  auto window = state_->engine->open_window(std::move(description), std::move(start.value()));
+  if (!window) {
+    return window.error();
+  }
+  state_->windows.emplace(std::move(label), std::move(window.value()));
+  return {};
+}
+
+const AppContext& App::context() const { return state_->context; }
+
+Builder& Builder::facility(Facility facility) {
+  facilities_.push_back(std::move(facility));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Error Builder::run(AppContext context) && {
+  auto state = std::make_shared<App::State>(std::move(context), std::move(facilities_), std::move(setup_));
+  auto engine = make_engine(*state);
+  if (!engine) {
+    return engine.error();
+  }
+  state->engine = std::move(engine.value());
+  const auto ready = [&state] {
+    App app(state);
+    on_ready(app, *state);
+  };
+  if (auto ran = state->engine->run(ready); !ran) {
+    return ran.error();
+  }
+  state.reset();
+  std::exit(0);
+}
+
+}  // namespace kavri::shell

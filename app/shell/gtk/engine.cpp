@@ -1,0 +1,137 @@
+#include "shell/gtk/engine.h"
+
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/page_guard.h"
+#include "shell/gtk/test_hooks.h"
+#include "shell/gtk/web_window.h"
+
+namespace kavri::shell {
+namespace gtk {
+namespace {
+
+using GText = std::unique_ptr<char, GFreeDeleter>;
+
+// The page guard is in lib/kavri beside the program's folder, wherever the program was put.
+Result<std::string> page_guard_folder() {
+  const GText program(g_file_read_link("/proc/self/exe", nullptr));
+  if (!program) {
+    return Error{"cannot find the program's own path"};
+  }
+  const GText folder(g_path_get_dirname(program.get()));
+  const GText guard_folder(g_build_filename(folder.get(), "..", "lib", "kavri", nullptr));
+  const GText guard(g_build_filename(guard_folder.get(), kPageGuardModule, nullptr));
+  if (!g_file_test(guard.get(), G_FILE_TEST_IS_REGULAR)) {
+    return Error{"the page guard " + std::string(guard.get()) + " is missing"};
+  }
+  return std::string(guard_folder.get());
+}
+
+Result<std::string> make_folder(const char* parent, const std::string& identifier) {
+  const GText path(g_build_filename(parent, identifier.c_str(), nullptr));
+  if (g_mkdir_with_parents(path.get(), 0700) != 0) {
+    return Error{"cannot create the folder " + std::string(path.get()) + ": " + g_strerror(errno)};
+  }
+  return std::string(path.get());
+}
+
+void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
+  (*static_cast<std::function<void()>*>(ready))();
+}
+
+}  // namespace
+
+Result<void> Engine::start() {
+  if (!gtk_init_check()) {
+    return Error{"cannot open a display"};
+  }
+  const std::string& identifier = state_.context.config.identity.identifier;
+  if (!g_application_id_is_valid(identifier.c_str())) {
+    return Error{"invalid application identifier \"" + identifier + "\""};
+  }
+  // The program name becomes the window's class on X11, which the desktop entry's StartupWMClass names.
+  g_set_prgname(identifier.c_str());
+  // No single-instance lock: every start is its own process with its own window.
+  application_ =
+      GObjectPtr<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+  // Without the guard a refused link would reach its server before the window stops it.
+  const auto guard = page_guard_folder();
+  if (!guard) {
+    return guard.error();
+  }
+  web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  webkit_web_context_set_web_process_extensions_directory(web_context_.get(), guard.value().c_str());
+  register_asset_scheme(state_, web_context_.get());
+
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
+    Error failure{std::string("cannot register the application: ") + error->message};
+    g_error_free(error);
+    return failure;
+  }
+  return {};
+}
+
+// The profile is shared by every window and every running copy: cookies in SQLite in the data folder,
+// so that they survive a restart.
+Result<WebKitNetworkSession*> Engine::network_session() {
+  if (network_session_) {
+    return network_session_.get();
+  }
+  const std::string& identifier = state_.context.config.identity.identifier;
+  auto data = make_folder(g_get_user_data_dir(), identifier);
+  if (!data) {
+    return data.error();
+  }
+  auto cache = make_folder(g_get_user_cache_dir(), identifier);
+  if (!cache) {
+    return cache.error();
+  }
+  network_session_ = GObjectPtr<WebKitNetworkSession>::adopt(
+      webkit_network_session_new(data.value().c_str(), cache.value().c_str()));
+  const GText cookies(g_build_filename(data.value().c_str(), "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_network_session_get_cookie_manager(network_session_.get()), cookies.get(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  test_hooks::network_session_created(network_session_.get());
+  return network_session_.get();
+}
+
+Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
+  auto window = WebWindow::open(state_, *this, std::move(description), std::move(start));
+  if (!window) {
+    return window.error();
+  }
+  return std::unique_ptr<Window>(std::move(window.value()));
+}
+
+Result<void> Engine::run(std::function<void()> ready) {
+  const SignalConnection activate(application_.get(), "activate", G_CALLBACK(on_activate), &ready);
+  // No arguments reach the application: the program has no options, and GLib's own stay off too.
+  const int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+  if (status != 0) {
+    return Error{"the event loop ended with status " + std::to_string(status)};
+  }
+  return {};
+}
+
+// The application ends by itself once its last window is gone.
+void Engine::quit() {}
+
+}  // namespace gtk
+
+Result<std::unique_ptr<Engine>> make_engine(App::State& state) {
+  auto engine = std::make_unique<gtk::Engine>(state);
+  if (auto started = engine->start(); !started) {
+    return started.error();
+  }
+  return std::unique_ptr<Engine>(std::move(engine));
+}
+
+}  // namespace kavri::shell

@@ -1,0 +1,47 @@
+// The GTK 4 + WebKitGTK 6.0 engine: the application and its loop, the web context that every web view
+// shares, and the profile's network session.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <memory>
+
+#include "base/result.h"
+#include "shell/app_state.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace kavri::shell::gtk {
+
+// The isolated script world of the command bridge: pages cannot run code in it.
+inline constexpr char kBridgeWorld[] = "kavri-bridge";
+
+// Where a web view keeps its window origin, for the asset scheme's answers.
+inline constexpr char kOriginKey[] = "kavri-window-origin";
+
+class Engine final : public shell::Engine {
+ public:
+  explicit Engine(App::State& state) : state_(state) {}
+
+  // Opens the display and makes the application and the web context, with the page guard and the asset
+  // scheme; fails when any of them cannot be had.
+  Result<void> start();
+
+  Result<std::unique_ptr<Window>> open_window(WindowDescription description, StartPage start) override;
+  Result<void> run(std::function<void()> ready) override;
+  void quit() override;
+
+  GtkApplication* application() const { return application_.get(); }
+  WebKitWebContext* web_context() const { return web_context_.get(); }
+  // The profile, made with the first window; fails when its folders cannot be made.
+  Result<WebKitNetworkSession*> network_session();
+
+ private:
+  App::State& state_;
+  GObjectPtr<GtkApplication> application_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  GObjectPtr<WebKitNetworkSession> network_session_;
+};
+
+}  // namespace kavri::shell::gtk

@@ -1,0 +1,90 @@
+#include "shell/win32/asset_scheme.h"
+
+#include <memory>
+
+#include <shlwapi.h>
+
+#include <string>
+#include <utility>
+
+#include "base/text_win32.h"
+#include "build_settings.h"
+
+namespace kavri::shell::win32 {
+namespace {
+
+std::string header_lines(const assets::Response& response) {
+  std::string lines;
+  for (const auto& [name, value] : response.headers) {
+    lines += name + ": " + value + "\r\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+AssetScheme::AssetScheme(App::State& state, Engine& engine, ICoreWebView2Environment* environment,
+                         ICoreWebView2* web_view, std::string origin)
+    : state_(state),
+      engine_(engine),
+      environment_(ComPtr<ICoreWebView2Environment>::retain(environment)),
+      web_view_(ComPtr<ICoreWebView2>::retain(web_view)),
+      origin_(std::move(origin)) {
+  const std::wstring filter = to_wide(settings::kAssetOrigin) + L"/*";
+  web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  web_view_->add_WebResourceRequested(
+      make_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
+                   ICoreWebView2WebResourceRequestedEventArgs*>(
+          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+            answer(args);
+            return S_OK;
+          })
+          .get(),
+      &token_);
+}
+
+AssetScheme::~AssetScheme() { web_view_->remove_WebResourceRequested(token_); }
+
+// The answer is made on a worker; the engine's objects stay on the main thread, and are not touched at
+// all once the scheme is gone.
+void AssetScheme::answer(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put()))) return;
+  CoString uri;
+  request->get_Uri(uri.put());
+  Pending pending;
+  if (FAILED(args->GetDeferral(pending.deferral.put()))) return;
+  pending.args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args);
+  const std::uint64_t id = ++last_request_;
+  pending_.emplace(id, std::move(pending));
+
+  App::State& state = state_;
+  MainThreadQueue& main_thread = engine_.main_thread();
+  state.workers.post([&state, &main_thread, lease = lifetime_.lease(), id, url = to_utf8(uri.str()),
+                      origin = origin_] {
+    auto response =
+        std::make_shared<assets::Response>(assets::handle_asset_request(url, origin, state.context.assets));
+    main_thread.post([lease, id, response] {
+      if (AssetScheme* scheme = Lifetime<AssetScheme>::find(lease)) scheme->complete(id, *response);
+    });
+  });
+}
+
+void AssetScheme::complete(std::uint64_t id, const assets::Response& response) {
+  const auto found = pending_.find(id);
+  if (found == pending_.end()) return;
+  const Pending pending = std::move(found->second);
+  pending_.erase(found);
+  const auto stream = ComPtr<IStream>::adopt(
+      SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+  const std::wstring reason = response.status == 200 ? L"OK" : L"Internal Server Error";
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
+  if (stream && SUCCEEDED(environment_->CreateWebResourceResponse(
+                    stream.get(), response.status, reason.c_str(), to_wide(header_lines(response)).c_str(),
+                    answer.put()))) {
+    pending.args->put_Response(answer.get());
+  }
+  pending.deferral->Complete();
+}
+
+}  // namespace kavri::shell::win32

@@ -1,0 +1,109 @@
+#include "shell/win32/bridge.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "base/text_win32.h"
+#include "shell/origin.h"
+#include "shell/win32/json.h"
+#include "url/url.h"
+
+namespace kavri::shell::win32 {
+namespace {
+
+// The page-side entry point of the command bridge. The shell takes the sender's origin from the engine,
+// never from the message.
+constexpr char kEntryScript[] = R"js((() => {
+  const webview = window.chrome && window.chrome.webview;
+  if (!webview) return;
+  const pending = new Map();
+  let last = 0;
+  webview.addEventListener("message", (event) => {
+    const answer = event.data;
+    if (!answer || typeof answer !== "object" || answer.kavri !== 1) return;
+    const waiting = pending.get(answer.id);
+    if (!waiting) return;
+    pending.delete(answer.id);
+    if (answer.ok) waiting.resolve(answer.value);
+    else waiting.reject(answer.error);
+  });
+  const invoke = (command, payload) => new Promise((resolve, reject) => {
+    const id = ++last;
+    pending.set(id, { resolve, reject });
+    webview.postMessage({ id, command: String(command), payload: payload === undefined ? null : payload });
+  });
+  Object.defineProperty(window, "__KAVRI__", { value: Object.freeze({ invoke }) });
+})();)js";
+
+}  // namespace
+
+Bridge::Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::string label)
+    : state_(state),
+      engine_(engine),
+      web_view_(ComPtr<ICoreWebView2>::retain(web_view)),
+      label_(std::move(label)) {
+  web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(kEntryScript).c_str(), nullptr);
+  for (const Facility& facility : state_.facilities) {
+    if (!facility.init_script.empty()) {
+      web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(facility.init_script).c_str(), nullptr);
+    }
+  }
+  web_view_->add_WebMessageReceived(
+      make_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                   ICoreWebView2WebMessageReceivedEventArgs*>(
+          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+            answer(args);
+            return S_OK;
+          })
+          .get(),
+      &token_);
+}
+
+Bridge::~Bridge() { web_view_->remove_WebMessageReceived(token_); }
+
+// Page command requests: the origin is the sending document's, as the engine reports it; the page's
+// message names only the command and its payload. The permission check runs on a worker, and its
+// answer goes back to the page from the main thread.
+void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  CoString source;
+  CoString json;
+  if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return;
+  const auto message = parse_json(to_utf8(json.str()));
+  if (!message) return;
+  const auto* members = std::get_if<JsonObject>(&message->value);
+  if (members == nullptr) return;
+  const auto id = members->find("id");
+  const auto command = members->find("command");
+  if (id == members->end() || command == members->end() ||
+      !std::holds_alternative<double>(id->second.value) ||
+      !std::holds_alternative<std::string>(command->second.value)) {
+    return;
+  }
+  const auto payload = members->find("payload");
+  const auto sender = url::parse(to_utf8(source.str()));
+  CommandRequest request{
+      .command = std::get<std::string>(command->second.value),
+      .payload = payload == members->end() ? JsonValue{nullptr} : payload->second,
+      .window_label = label_,
+      .webview_label = label_,
+      .origin = sender ? origin_of(*sender) : std::string(),
+  };
+  const double answer_id = std::get<double>(id->second.value);
+  App::State& state = state_;
+  MainThreadQueue& main_thread = engine_.main_thread();
+  state.workers.post(
+      [&state, &main_thread, lease = lifetime_.lease(), answer_id, request = std::move(request)] {
+        const Result<void> result = state.bridge.dispatch(request);
+        std::string answer = "{\"kavri\":1,\"id\":" + std::to_string(static_cast<long long>(answer_id)) + ",";
+        answer += result.ok() ? "\"ok\":true,\"value\":null}"
+                              : "\"ok\":false,\"error\":" + json_string(result.error().message) + "}";
+        main_thread.post([lease, answer = std::move(answer)] {
+          if (Bridge* bridge = Lifetime<Bridge>::find(lease)) {
+            bridge->web_view_->PostWebMessageAsJson(to_wide(answer).c_str());
+          }
+        });
+      });
+}
+
+}  // namespace kavri::shell::win32

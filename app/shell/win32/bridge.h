@@ -1,0 +1,37 @@
+// The command bridge in WebView2: the page-side entry point, added to every document, and the web
+// messages it sends, answered with the permission tables' verdict. The sender's origin is the engine's.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include <webview2_sdk.h>
+
+#include "shell/app_state.h"
+#include "shell/lifetime.h"
+#include "shell/win32/com.h"
+#include "shell/win32/engine.h"
+
+namespace kavri::shell::win32 {
+
+class Bridge {
+ public:
+  // Adds the entry point and every facility's script to `web_view`, for the window `label`.
+  Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::string label);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+ private:
+  void answer(ICoreWebView2WebMessageReceivedEventArgs* args);
+
+  App::State& state_;
+  Engine& engine_;
+  ComPtr<ICoreWebView2> web_view_;
+  std::string label_;
+  EventRegistrationToken token_{};
+  Lifetime<Bridge> lifetime_{this};
+};
+
+}  // namespace kavri::shell::win32

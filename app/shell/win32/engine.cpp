@@ -1,0 +1,55 @@
+// The engine's part of the shell on Win32 and WebView2.
+#include "shell/win32/engine.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include <objbase.h>
+
+#include <utility>
+
+#include "base/text_win32.h"
+#include "shell/win32/dpi.h"
+#include "shell/win32/web_window.h"
+
+namespace kavri::shell {
+namespace win32 {
+
+Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
+  auto window = WebWindow::open(state_, *this, std::move(description), std::move(start));
+  if (!window) {
+    return window.error();
+  }
+  return std::unique_ptr<Window>(std::move(window.value()));
+}
+
+// The loop is ready as soon as it exists: the windows are made first, then the messages flow.
+Result<void> Engine::run(std::function<void()> ready) {
+  ready();
+  MSG message;
+  BOOL got;
+  while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (got < 0) {
+    return Error{"the event loop failed: " + system_error_text(GetLastError())};
+  }
+  return {};
+}
+
+void Engine::quit() { PostQuitMessage(0); }
+
+}  // namespace win32
+
+Result<std::unique_ptr<Engine>> make_engine(App::State& state) {
+  win32::declare_dpi_awareness();
+  // The web engine's objects live in this thread's single-threaded apartment.
+  if (const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com)) {
+    return Error{"cannot initialise COM: " + system_error_text(static_cast<DWORD>(com))};
+  }
+  return std::unique_ptr<Engine>(std::make_unique<win32::Engine>(state));
+}
+
+}  // namespace kavri::shell

@@ -1,0 +1,75 @@
+#include "shell/win32/main_thread.h"
+
+#include <string>
+#include <utility>
+
+#include "base/fatal.h"
+#include "base/text_win32.h"
+
+namespace kavri::shell::win32 {
+namespace {
+
+constexpr wchar_t kQueueClass[] = L"KavriMainThreadQueue";
+constexpr UINT kRunTasks = WM_APP;
+
+}  // namespace
+
+MainThreadQueue::MainThreadQueue() {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &MainThreadQueue::procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kQueueClass;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  (void)registered;
+  window_ = CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  if (window_ == nullptr) {
+    fatal("cannot create the main thread's task window: " + system_error_text(GetLastError()));
+  }
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+MainThreadQueue::~MainThreadQueue() {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  DestroyWindow(window_);
+}
+
+void MainThreadQueue::post(std::function<void()> task) {
+  {
+    const std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  PostMessageW(window_, kRunTasks, 0, 0);
+}
+
+void MainThreadQueue::run_pending() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      const std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+LRESULT CALLBACK MainThreadQueue::procedure(HWND window, UINT message, WPARAM wparam,
+                                            LPARAM lparam) noexcept {
+  auto* queue = reinterpret_cast<MainThreadQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == kRunTasks && queue != nullptr) {
+    try {
+      queue->run_pending();
+    } catch (...) {
+      // A task that fails has only its own work undone.
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace kavri::shell::win32

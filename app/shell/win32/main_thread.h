@@ -1,0 +1,32 @@
+// Tasks that worker threads hand back to the main thread, which alone may touch windows and the web
+// engine. A message-only window wakes the loop for them.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace kavri::shell::win32 {
+
+class MainThreadQueue {
+ public:
+  MainThreadQueue();
+  ~MainThreadQueue();
+  MainThreadQueue(const MainThreadQueue&) = delete;
+  MainThreadQueue& operator=(const MainThreadQueue&) = delete;
+
+  // Safe on any thread.
+  void post(std::function<void()> task);
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+  void run_pending();
+
+  HWND window_ = nullptr;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace kavri::shell::win32
