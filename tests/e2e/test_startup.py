@@ -1,0 +1,51 @@
+"""End-to-end tests of the start-ups that cannot go on: the program writes its one fatal report to standard
+error and aborts, and no window opens."""
+
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from harness import artefact_folder
+
+PROGRAM = os.environ["KAVRI_E2E_PROGRAM"]
+
+
+def start(env, timeout=60):
+    """Runs the program to its end; returns its exit status and standard error."""
+    done = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=timeout)
+    return done.returncode, done.stderr
+
+
+class FatalStartTest(unittest.TestCase):
+    def assert_fatal(self, status, stderr, source, message):
+        self.assertEqual(status, -signal.SIGABRT, f"not aborted; stderr:\n{stderr}")
+        # The whole of standard error is the report: the thread, where the program gave up, and why.
+        self.assertRegex(stderr, "^fatal error in thread 'main' at " + re.escape(source) + r":\d+:\n" +
+                         re.escape(message) + "\n$")
+
+    def test_a_display_that_cannot_be_opened(self):
+        env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["DISPLAY"] = ":99999"  # no such server
+        status, stderr = start(env)
+        self.assert_fatal(status, stderr, "app/src/main.cpp", "error while running Kavri: cannot open a display")
+
+    def test_a_profile_folder_that_cannot_be_made(self):
+        folder = tempfile.mkdtemp(prefix="profile-", dir=artefact_folder())
+        blocker = os.path.join(folder, "not-a-folder")
+        with open(blocker, "w") as f:
+            f.write("a file where the profile's parent should be\n")
+        data = os.path.join(blocker, "data")
+        env = dict(os.environ, HOME=folder, XDG_DATA_HOME=data, XDG_CACHE_HOME=os.path.join(folder, "cache"))
+        status, stderr = start(env)
+        self.assert_fatal(status, stderr, "app/shell/app.cpp",
+                          "Failed to setup app: error encountered during setup hook: cannot create the folder "
+                          f"{data}/com.pellora.kavri: Not a directory")
+        self.assertFalse(os.path.exists(os.path.join(folder, "cache", "com.pellora.kavri")),
+                         "the cache folder was made although the profile could not be")
+
+
+if __name__ == "__main__":
+    unittest.main()
