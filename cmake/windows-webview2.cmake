@@ -57,4 +57,5 @@ add_library(kavri_webview2 INTERFACE)
 target_include_directories(kavri_webview2 SYSTEM INTERFACE ${PROJECT_SOURCE_DIR}/app/shell/win32/mingw
                                                            ${webview2_package}/build/native/include
                                                            ${webview2_root}/include)
+set(KAVRI_WEBVIEW2_HEADER ${webview2_package}/build/native/include/WebView2.h)
 set(KAVRI_WEBVIEW2_LOADER ${webview2_package}/runtimes/win-x64/native/WebView2Loader.dll)

@@ -1,0 +1,801 @@
+// A stand-in for the WebView2 runtime and its loader, for tests of the unchanged program under Wine. It
+// behaves as the engine's reference describes: completions and events come later, from the thread's
+// message loop; a top-level navigation raises NavigationStarting, and one that goes ahead loads its
+// document through the resource filters; a closed web view answers nothing and drops its handlers. What
+// the program calls and answers goes to the journal (journal.h); a scenario file, named by
+// KAVRI_STAND_IN_SCENARIO, raises the events of a test (scenario.cpp says which).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine.h"
+#include "journal.h"
+#include "object.h"
+
+namespace stand_in {
+namespace {
+
+std::string flag(BOOL value) { return value ? "1" : "0"; }
+
+std::string rect_text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// Event handlers of one event, in the order they were added.
+template <class H>
+class Handlers {
+ public:
+  HRESULT add(H* handler, EventRegistrationToken* token) {
+    if (handler == nullptr || token == nullptr) return E_INVALIDARG;
+    static std::int64_t last = 0;
+    token->value = ++last;
+    list_.emplace_back(token->value, Ref<H>(handler));
+    return S_OK;
+  }
+  bool remove(EventRegistrationToken token) {
+    const auto found = std::find_if(list_.begin(), list_.end(), [&](const auto& e) { return e.first == token.value; });
+    if (found == list_.end()) return false;
+    list_.erase(found);
+    return true;
+  }
+  template <class... A>
+  void raise(A... args) {
+    const auto handlers = list_;  // a handler may remove itself
+    for (const auto& entry : handlers) entry.second->Invoke(args...);
+  }
+  void clear() { list_.clear(); }
+  bool empty() const { return list_.empty(); }
+
+ private:
+  std::vector<std::pair<std::int64_t, Ref<H>>> list_;
+};
+
+// A deferral: its completion runs once; a second one is journaled and refused.
+class Deferral final : public Object<Stub_ICoreWebView2Deferral> {
+ public:
+  explicit Deferral(std::function<void()> complete) : Object("Deferral"), complete_(std::move(complete)) {
+    ++pending_deferrals();
+  }
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    call("Complete");
+    if (!complete_) {
+      journal("completed-again " + name());
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    --pending_deferrals();
+    std::exchange(complete_, nullptr)();
+    return S_OK;
+  }
+  bool completed() const { return !complete_; }
+
+ private:
+  void on_last_release() override {
+    if (complete_) journal("released-uncompleted " + name());
+  }
+  std::function<void()> complete_;
+};
+
+// The outcome of an event whose handler may take a deferral: read when the handlers return, or when the
+// deferral completes.
+template <class Base>
+class DeferrableArgs : public Object<Base> {
+ public:
+  using Object<Base>::Object;
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    this->call("GetDeferral");
+    if (deferral_) return E_UNEXPECTED;
+    deferral_ = Ref<Deferral>(new Deferral([this] { finish(); }));
+    return hand_out(deferral_.get(), deferral);
+  }
+  // After the handlers ran.
+  void handlers_returned() {
+    if (!deferral_) finish();
+  }
+
+ protected:
+  virtual void finish() = 0;
+  void on_last_release() override { deferral_.reset(); }
+
+ private:
+  Ref<Deferral> deferral_;
+};
+
+class NavigationStartingArgs final : public Object<Stub_ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  NavigationStartingArgs(std::string uri, bool redirect, bool user)
+      : Object("NavigationStartingArgs"), uri_(std::move(uri)), redirect_(redirect), user_(user) {
+    static UINT64 last = 0;
+    id_ = ++last;
+  }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    call("get_Uri");
+    return hand_out_string(uri_, uri);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    call("get_IsUserInitiated");
+    return value == nullptr ? E_POINTER : (*value = user_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
+    call("get_IsRedirected");
+    return value == nullptr ? E_POINTER : (*value = redirect_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override {
+    call("get_Cancel");
+    return value == nullptr ? E_POINTER : (*value = cancel_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    call("put_Cancel", flag(value));
+    cancel_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
+    call("get_NavigationId");
+    return value == nullptr ? E_POINTER : (*value = id_, S_OK);
+  }
+  bool cancelled() const { return cancel_; }
+
+ private:
+  std::string uri_;
+  BOOL redirect_;
+  BOOL user_;
+  BOOL cancel_ = FALSE;
+  UINT64 id_;
+};
+
+class NewWindowArgs final : public DeferrableArgs<Stub_ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  explicit NewWindowArgs(std::string uri) : DeferrableArgs("NewWindowRequestedArgs"), uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    call("get_Uri");
+    return hand_out_string(uri_, uri);
+  }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override {
+    call("put_NewWindow", window == nullptr ? "null" : "a web view");
+    new_window_ = window != nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** window) override {
+    call("get_NewWindow");
+    return hand_out<ICoreWebView2>(nullptr, window);
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    call("put_Handled", flag(value));
+    handled_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+    call("get_Handled");
+    return value == nullptr ? E_POINTER : (*value = handled_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    call("get_IsUserInitiated");
+    return value == nullptr ? E_POINTER : (*value = TRUE, S_OK);
+  }
+
+ private:
+  void finish() override {
+    // Unhandled and without a window of the host's, the engine would open a window of its own.
+    journal("answer " + name() + " handled=" + flag(handled_) + " new-window=" + flag(new_window_) +
+            (handled_ || new_window_ ? "" : " engine-opens-a-window"));
+  }
+  std::string uri_;
+  BOOL handled_ = FALSE;
+  bool new_window_ = false;
+};
+
+class LaunchArgs final : public DeferrableArgs<Stub_ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
+ public:
+  LaunchArgs(std::string uri, std::string origin, bool user)
+      : DeferrableArgs("LaunchingExternalUriSchemeArgs"), uri_(std::move(uri)), origin_(std::move(origin)),
+        user_(user) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+    call("get_Uri");
+    return hand_out_string(uri_, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* value) override {
+    call("get_InitiatingOrigin");
+    return hand_out_string(origin_, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    call("get_IsUserInitiated");
+    return value == nullptr ? E_POINTER : (*value = user_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override {
+    call("get_Cancel");
+    return value == nullptr ? E_POINTER : (*value = cancel_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    call("put_Cancel", flag(value));
+    cancel_ = value;
+    return S_OK;
+  }
+
+ private:
+  void finish() override {
+    journal("answer " + name() + " cancel=" + flag(cancel_) + (cancel_ ? "" : " engine-prompts-to-launch"));
+  }
+  std::string uri_;
+  std::string origin_;
+  BOOL user_;
+  BOOL cancel_ = FALSE;
+};
+
+class MessageArgs final : public Object<Stub_ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  MessageArgs(std::string source, std::string json)
+      : Object("WebMessageReceivedArgs"), source_(std::move(source)), json_(std::move(json)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+    call("get_Source");
+    return hand_out_string(source_, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
+    call("get_WebMessageAsJson");
+    return hand_out_string(json_, value);
+  }
+  // A string message only: the page posted a string when its JSON is one string literal.
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
+    call("TryGetWebMessageAsString");
+    if (value == nullptr) return E_POINTER;
+    *value = nullptr;
+    if (json_.size() < 2 || json_.front() != '"' || json_.back() != '"') return E_INVALIDARG;
+    return hand_out_string(json_.substr(1, json_.size() - 2), value);
+  }
+
+ private:
+  std::string source_;
+  std::string json_;
+};
+
+class Request final : public Object<Stub_ICoreWebView2WebResourceRequest> {
+ public:
+  explicit Request(std::string uri) : Object("WebResourceRequest"), uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+    call("get_Uri");
+    return hand_out_string(uri_, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* value) override {
+    call("get_Method");
+    return hand_out_string("GET", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** value) override {
+    call("get_Content");
+    return hand_out<IStream>(nullptr, value);
+  }
+
+ private:
+  std::string uri_;
+};
+
+class Response final : public Object<Stub_ICoreWebView2WebResourceResponse> {
+ public:
+  Response(IStream* content, int status, std::string reason, std::string headers)
+      : Object("WebResourceResponse"), content_(content), status_(status), reason_(std::move(reason)),
+        headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** value) override {
+    call("get_Content");
+    return hand_out(content_.get(), value);
+  }
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* value) override {
+    call("get_StatusCode");
+    return value == nullptr ? E_POINTER : (*value = status_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* value) override {
+    call("get_ReasonPhrase");
+    return hand_out_string(reason_, value);
+  }
+  // What the engine sends to the page, read as the engine reads it: the stream from where it stands.
+  std::string describe() const {
+    std::string body;
+    if (content_) {
+      char chunk[4096];
+      ULONG got = 0;
+      while (SUCCEEDED(content_->Read(chunk, sizeof chunk, &got)) && got > 0) body.append(chunk, got);
+    }
+    return "status=" + std::to_string(status_) + " reason=" + quote(reason_) + " headers=" + quote(headers_) +
+           " body=" + hex(body);
+  }
+
+ private:
+  void on_last_release() override { content_.reset(); }
+  Ref<IStream> content_;
+  int status_;
+  std::string reason_;
+  std::string headers_;
+};
+
+class ResourceArgs final : public DeferrableArgs<Stub_ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  ResourceArgs(std::string uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
+      : DeferrableArgs("WebResourceRequestedArgs"), request_(new Request(std::move(uri))), context_(context) {}
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** value) override {
+    call("get_Request");
+    return hand_out(request_.get(), value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** value) override {
+    call("get_Response");
+    return hand_out(response_.get(), value);
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
+    call("put_Response", value == nullptr ? "null" : "a response");
+    // Only a response of this engine's making will do.
+    response_ = Ref<Response>(static_cast<Response*>(value));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* value) override {
+    call("get_ResourceContext");
+    return value == nullptr ? E_POINTER : (*value = context_, S_OK);
+  }
+
+ private:
+  void finish() override {
+    journal("answer " + name() + " " +
+            (response_ ? response_->describe() : std::string("no-response the-engine-would-go-to-the-network")));
+  }
+  void on_last_release() override {
+    DeferrableArgs::on_last_release();
+    request_.reset();
+    response_.reset();
+  }
+  Ref<Request> request_;
+  Ref<Response> response_;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
+};
+
+struct BoolSetting {
+  const char* name;
+  BOOL value;
+};
+
+class Settings final : public Object<Stub_ICoreWebView2Settings9> {
+ public:
+  Settings() : Object("Settings") {}
+
+#define STAND_IN_BOOL(Name, Default)                       \
+  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override { \
+    call("get_" #Name);                                    \
+    return value == nullptr ? E_POINTER : (*value = Name##_, S_OK); \
+  }                                                        \
+  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {  \
+    call("put_" #Name, flag(value));                       \
+    Name##_ = value;                                       \
+    return S_OK;                                           \
+  }                                                        \
+  BOOL Name##_ = Default;
+  // Defaults as the reference gives them.
+  STAND_IN_BOOL(IsScriptEnabled, TRUE)
+  STAND_IN_BOOL(IsWebMessageEnabled, TRUE)
+  STAND_IN_BOOL(AreDefaultScriptDialogsEnabled, TRUE)
+  STAND_IN_BOOL(IsStatusBarEnabled, TRUE)
+  STAND_IN_BOOL(AreDevToolsEnabled, TRUE)
+  STAND_IN_BOOL(AreDefaultContextMenusEnabled, TRUE)
+  STAND_IN_BOOL(AreHostObjectsAllowed, TRUE)
+  STAND_IN_BOOL(IsZoomControlEnabled, TRUE)
+  STAND_IN_BOOL(IsBuiltInErrorPageEnabled, TRUE)
+  STAND_IN_BOOL(AreBrowserAcceleratorKeysEnabled, TRUE)
+  STAND_IN_BOOL(IsPasswordAutosaveEnabled, FALSE)
+  STAND_IN_BOOL(IsGeneralAutofillEnabled, TRUE)
+  STAND_IN_BOOL(IsPinchZoomEnabled, TRUE)
+  STAND_IN_BOOL(IsSwipeNavigationEnabled, TRUE)
+  STAND_IN_BOOL(IsReputationCheckingRequired, TRUE)
+  STAND_IN_BOOL(IsNonClientRegionSupportEnabled, FALSE)
+#undef STAND_IN_BOOL
+
+  HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* value) override {
+    call("get_UserAgent");
+    return hand_out_string(user_agent_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override {
+    call("put_UserAgent", quote(value));
+    user_agent_ = utf8(value);
+    return S_OK;
+  }
+
+  void journal_state() const {
+    const BoolSetting all[] = {
+        {"IsScriptEnabled", IsScriptEnabled_},
+        {"IsWebMessageEnabled", IsWebMessageEnabled_},
+        {"AreDefaultScriptDialogsEnabled", AreDefaultScriptDialogsEnabled_},
+        {"IsStatusBarEnabled", IsStatusBarEnabled_},
+        {"AreDevToolsEnabled", AreDevToolsEnabled_},
+        {"AreDefaultContextMenusEnabled", AreDefaultContextMenusEnabled_},
+        {"AreHostObjectsAllowed", AreHostObjectsAllowed_},
+        {"IsZoomControlEnabled", IsZoomControlEnabled_},
+        {"IsBuiltInErrorPageEnabled", IsBuiltInErrorPageEnabled_},
+        {"AreBrowserAcceleratorKeysEnabled", AreBrowserAcceleratorKeysEnabled_},
+        {"IsPasswordAutosaveEnabled", IsPasswordAutosaveEnabled_},
+        {"IsGeneralAutofillEnabled", IsGeneralAutofillEnabled_},
+        {"IsPinchZoomEnabled", IsPinchZoomEnabled_},
+        {"IsSwipeNavigationEnabled", IsSwipeNavigationEnabled_},
+        {"IsReputationCheckingRequired", IsReputationCheckingRequired_},
+        {"IsNonClientRegionSupportEnabled", IsNonClientRegionSupportEnabled_},
+    };
+    for (const BoolSetting& s : all) journal(std::string("state ") + s.name + " " + flag(s.value));
+    journal("state UserAgent " + quote(user_agent_));
+  }
+
+ private:
+  std::string user_agent_ = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) stand-in engine";
+};
+
+// '*' matches any run of characters, as in the engine's resource filters.
+bool matches(std::string_view pattern, std::string_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern.front() == '*') {
+    for (std::size_t skip = 0; skip <= text.size(); ++skip) {
+      if (matches(pattern.substr(1), text.substr(skip))) return true;
+    }
+    return false;
+  }
+  return !text.empty() && pattern.front() == text.front() && matches(pattern.substr(1), text.substr(1));
+}
+
+class Environment;
+
+class WebView final : public Object<Stub_ICoreWebView2_18> {
+ public:
+  WebView() : Object("WebView"), settings_(new Settings) {}
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) override {
+    call("get_Settings");
+    if (closed_) return closed();
+    return hand_out(settings_.get(), value);
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    call("Navigate", quote(uri));
+    if (closed_) return closed();
+    if (uri == nullptr) return E_INVALIDARG;
+    if (!navigated_) {
+      navigated_ = true;
+      settings_->journal_state();
+      journal("state scripts " + std::to_string(scripts_));
+      for (const auto& [pattern, context] : filters_) {
+        journal("state filter " + quote(pattern) + " " + std::to_string(context));
+      }
+      engine().first_navigation();
+    }
+    engine().post([self = Ref<WebView>(this), target = utf8(uri)] { self->navigate(target, false, false); });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    call("AddScriptToExecuteOnDocumentCreated", quote(script));
+    if (closed_) return closed();
+    const std::string id = "script" + std::to_string(++scripts_);
+    if (handler != nullptr) {
+      engine().post([handler = Ref(handler), id] { handler->Invoke(S_OK, wide(id).c_str()); });
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
+                                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    call("AddWebResourceRequestedFilter", quote(uri) + " " + std::to_string(context));
+    if (closed_) return closed();
+    filters_.emplace_back(utf8(uri), context);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    call("PostWebMessageAsJson", quote(json));
+    return closed_ ? closed() : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
+    call("PostWebMessageAsString", quote(text));
+    return closed_ ? closed() : S_OK;
+  }
+
+#define STAND_IN_EVENT(Event, Handler)                                                           \
+  HRESULT STDMETHODCALLTYPE add_##Event(Handler* handler, EventRegistrationToken* token) override { \
+    call("add_" #Event);                                                                        \
+    if (closed_) return closed();                                                               \
+    return Event##_.add(handler, token);                                                        \
+  }                                                                                             \
+  HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken token) override {             \
+    call("remove_" #Event, std::to_string(token.value));                                        \
+    if (!Event##_.remove(token)) journal("unknown-token " + name() + ".remove_" #Event);         \
+    return S_OK;                                                                                \
+  }                                                                                             \
+  Handlers<Handler> Event##_;
+  STAND_IN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
+  STAND_IN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
+  STAND_IN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler)
+  STAND_IN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
+  STAND_IN_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler)
+#undef STAND_IN_EVENT
+
+  // The engine's side.
+  void navigate(const std::string& uri, bool redirect, bool user) {
+    if (closed_) return;
+    Ref<NavigationStartingArgs> args(new NavigationStartingArgs(uri, redirect, user));
+    journal("raise " + args->name() + " " + quote(uri) + " redirect=" + flag(redirect));
+    NavigationStarting_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    journal("answer " + args->name() + " cancel=" + flag(args->cancelled()));
+    if (!args->cancelled()) request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+  }
+  void request(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+    if (closed_) return;
+    const bool filtered = std::any_of(filters_.begin(), filters_.end(), [&](const auto& filter) {
+      return matches(filter.first, uri) &&
+             (filter.second == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.second == context);
+    });
+    if (!filtered) {
+      journal("not-intercepted " + quote(uri));
+      return;
+    }
+    Ref<ResourceArgs> args(new ResourceArgs(uri, context));
+    journal("raise " + args->name() + " " + quote(uri));
+    WebResourceRequested_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    args->handlers_returned();
+  }
+  void new_window(const std::string& uri) {
+    if (closed_) return;
+    Ref<NewWindowArgs> args(new NewWindowArgs(uri));
+    journal("raise " + args->name() + " " + quote(uri));
+    NewWindowRequested_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    args->handlers_returned();
+  }
+  void launch(const std::string& uri, const std::string& origin, bool user) {
+    if (closed_) return;
+    Ref<LaunchArgs> args(new LaunchArgs(uri, origin, user));
+    journal("raise " + args->name() + " " + quote(uri) + " from " + quote(origin));
+    LaunchingExternalUriScheme_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    args->handlers_returned();
+  }
+  void message(const std::string& source, const std::string& json) {
+    if (closed_) return;
+    if (!settings_->IsWebMessageEnabled_) {
+      journal("not-delivered web messages are off");
+      return;
+    }
+    Ref<MessageArgs> args(new MessageArgs(source, json));
+    journal("raise " + args->name() + " " + quote(source) + " " + std::to_string(json.size()) + " bytes");
+    WebMessageReceived_.raise(static_cast<ICoreWebView2*>(this), args.get());
+  }
+  // Closing drops every handler, as the reference says.
+  void close() {
+    closed_ = true;
+    NavigationStarting_.clear();
+    NewWindowRequested_.clear();
+    WebResourceRequested_.clear();
+    WebMessageReceived_.clear();
+    LaunchingExternalUriScheme_.clear();
+  }
+  bool is_closed() const { return closed_; }
+
+ private:
+  static HRESULT closed() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
+  void on_last_release() override {
+    close();
+    settings_.reset();
+  }
+  Ref<Settings> settings_;
+  std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters_;
+  int scripts_ = 0;
+  bool navigated_ = false;
+  bool closed_ = false;
+};
+
+class Controller final : public Object<Stub_ICoreWebView2Controller4> {
+ public:
+  Controller(HWND parent, WebView* view) : Object("Controller"), parent_(parent), view_(view) {}
+
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
+    call("get_IsVisible");
+    return value == nullptr ? E_POINTER : (*value = visible_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    call("put_IsVisible", flag(value));
+    if (closed_) return closed();
+    visible_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* value) override {
+    call("get_Bounds");
+    return value == nullptr ? E_POINTER : (*value = bounds_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+    call("put_Bounds", rect_text(value));
+    if (closed_) return closed();
+    bounds_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    call("MoveFocus", std::to_string(reason));
+    return closed_ ? closed() : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* value) override {
+    call("get_ParentWindow");
+    return value == nullptr ? E_POINTER : (*value = parent_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    call("NotifyParentWindowPositionChanged");
+    return closed_ ? closed() : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    call("Close");
+    if (closed_) return S_OK;
+    close();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) override {
+    call("get_CoreWebView2");
+    if (closed_) return closed();
+    return hand_out(view_.get(), value);
+  }
+  HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
+    call("get_AllowExternalDrop");
+    return value == nullptr ? E_POINTER : (*value = drop_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
+    call("put_AllowExternalDrop", flag(value));
+    if (closed_) return closed();
+    drop_ = value;
+    return S_OK;
+  }
+
+  void journal_state() const {
+    journal("state AllowExternalDrop " + flag(drop_));
+    journal("state IsVisible " + flag(visible_));
+    journal("state Bounds " + rect_text(bounds_));
+  }
+  bool visible() const { return visible_; }
+  const RECT& bounds() const { return bounds_; }
+
+ private:
+  static HRESULT closed() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
+  void close() {
+    closed_ = true;
+    view_->close();
+    engine().controller_closed(this);
+  }
+  // Losing its last reference closes it, as the reference says.
+  void on_last_release() override {
+    if (!closed_) {
+      journal("implicit-close " + name());
+      close();
+    }
+    view_.reset();
+  }
+  HWND parent_;
+  Ref<WebView> view_;
+  BOOL visible_ = TRUE;
+  BOOL drop_ = TRUE;
+  RECT bounds_{};
+  bool closed_ = false;
+};
+
+class Environment final : public Object<Stub_ICoreWebView2Environment> {
+ public:
+  Environment() : Object("Environment") {}
+
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    char class_name[64] = "not a window";
+    if (IsWindow(parent)) GetClassNameA(parent, class_name, sizeof class_name);
+    call("CreateCoreWebView2Controller", quote(class_name));
+    if (handler == nullptr) return E_INVALIDARG;
+    if (!IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+    Scenario& scenario = engine().scenario();
+    if (scenario.close_during_creation) PostMessageW(GetAncestor(parent, GA_ROOT), WM_CLOSE, 0, 0);
+    engine().post_after(scenario.controller_delay, [self = Ref<Environment>(this), parent, handler = Ref(handler)] {
+      const Scenario& s = engine().scenario();
+      HRESULT result = s.controller_failure;
+      if (s.close_during_creation) result = s.creation_after_close;
+      if (SUCCEEDED(result) && !IsWindow(parent)) result = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+      journal("complete CreateCoreWebView2Controller " + hresult(result));
+      if (FAILED(result)) {
+        handler->Invoke(result, nullptr);
+        return;
+      }
+      Ref<WebView> view(new WebView);
+      Ref<Controller> controller(new Controller(parent, view.get()));
+      engine().controller_made(controller.get(), view.get(), parent);
+      handler->Invoke(S_OK, controller.get());
+    });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
+                                                      LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response) override {
+    call("CreateWebResourceResponse",
+         "status=" + std::to_string(status) + " reason=" + quote(reason) + " headers=" + quote(headers));
+    if (response == nullptr) return E_POINTER;
+    Ref<Response> made(new Response(content, status, utf8(reason), utf8(headers)));
+    return hand_out(made.get(), response);
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* value) override {
+    call("get_BrowserVersionString");
+    return hand_out_string(kVersion, value);
+  }
+};
+
+}  // namespace
+
+void Engine::controller_made(ICoreWebView2Controller* controller, ICoreWebView2* view, HWND parent) {
+  controller_ = controller;
+  view_ = view;
+  parent_ = parent;
+}
+
+void Engine::controller_closed(ICoreWebView2Controller* controller) {
+  if (controller_ == controller) {
+    controller_ = nullptr;
+    view_ = nullptr;
+  }
+}
+
+void Engine::journal_controller_state() const {
+  if (controller_ != nullptr) static_cast<Controller*>(controller_)->journal_state();
+}
+
+void Engine::navigate(const std::string& uri, bool redirect) {
+  if (view_ != nullptr) static_cast<WebView*>(view_)->navigate(uri, redirect, true);
+}
+void Engine::request(const std::string& uri) {
+  if (view_ != nullptr) static_cast<WebView*>(view_)->request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH);
+}
+void Engine::new_window(const std::string& uri) {
+  if (view_ != nullptr) static_cast<WebView*>(view_)->new_window(uri);
+}
+void Engine::launch(const std::string& uri, const std::string& origin) {
+  if (view_ != nullptr) static_cast<WebView*>(view_)->launch(uri, origin, true);
+}
+void Engine::message(const std::string& source, const std::string& json) {
+  if (view_ != nullptr) static_cast<WebView*>(view_)->message(source, json);
+}
+bool Engine::web_view_visible() const {
+  return controller_ != nullptr && static_cast<Controller*>(controller_)->visible();
+}
+
+// The environment, as the loader makes it.
+HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* profile,
+                           ICoreWebView2EnvironmentOptions* options,
+                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  ui_thread() = GetCurrentThreadId();
+  engine().start();
+  std::string line = "CreateCoreWebView2EnvironmentWithOptions browser=" + quote(browser_folder) +
+                     " profile=" + quote(profile);
+  if (options != nullptr) {
+    LPWSTR arguments = nullptr;
+    LPWSTR language = nullptr;
+    LPWSTR version = nullptr;
+    BOOL sso = FALSE;
+    options->get_AdditionalBrowserArguments(&arguments);
+    options->get_Language(&language);
+    options->get_TargetCompatibleBrowserVersion(&version);
+    options->get_AllowSingleSignOnUsingOSPrimaryAccount(&sso);
+    line += " arguments=" + quote(arguments) + " language=" + quote(language) + " target=" + quote(version) +
+            " sso=" + flag(sso);
+    CoTaskMemFree(arguments);
+    CoTaskMemFree(language);
+    CoTaskMemFree(version);
+  } else {
+    line += " options=null";
+  }
+  journal(line);
+  if (profile != nullptr) {
+    const DWORD attributes = GetFileAttributesW(profile);
+    journal(std::string("profile-folder ") +
+            (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? "exists" : "missing"));
+  }
+  if (handler == nullptr) return E_INVALIDARG;
+  const Scenario& scenario = engine().scenario();
+  if (FAILED(scenario.environment_start_failure)) return scenario.environment_start_failure;
+  engine().post([handler = Ref(handler)] {
+    const HRESULT result = engine().scenario().environment_failure;
+    journal("complete CreateCoreWebView2EnvironmentWithOptions " + hresult(result));
+    if (FAILED(result)) {
+      handler->Invoke(result, nullptr);
+      return;
+    }
+    Ref<Environment> environment(new Environment);
+    handler->Invoke(S_OK, environment.get());
+  });
+  return S_OK;
+}
+
+}  // namespace stand_in
