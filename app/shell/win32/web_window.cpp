@@ -1,8 +1,11 @@
 #include "shell/win32/web_window.h"
 
+#include <optional>
+
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <string>
 #include <utility>
 
 #include "base/text_win32.h"
@@ -88,10 +91,27 @@ void register_window_class(WNDPROC procedure) {
     wc.lpfnWndProc = procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // Until the web view is there, the window shows the system's window colour.
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kWindowClass;
     return RegisterClassExW(&wc) != 0;
   }();
   (void)registered;
+}
+
+// A runtime without one of the interfaces that carry the window's settings (its user agent above all)
+// or stop the engine's own ways out of the window (external drops, external launches) cannot keep the
+// window's promises: the program does not run on it.
+template <class I, class From>
+Result<ComPtr<I>> require(const ComPtr<From>& object, const char* name) {
+  auto wanted = object.template as<I>();
+  if (!wanted) return Error{std::string("the WebView2 Runtime is too old: it lacks ") + name};
+  return wanted;
+}
+
+template <class T>
+const Error* error_of(const Result<T>& result) {
+  return result ? nullptr : &result.error();
 }
 
 }  // namespace
@@ -121,9 +141,12 @@ Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& en
 
   ShowWindow(window->window_, SW_SHOWNORMAL);
   SetForegroundWindow(window->window_);
-  if (auto view = window->create_web_view(profile.value(), start.url); !view) {
+  auto view = window->create_web_view(profile.value(), start.url);
+  if (!view) {
     return view.error();
   }
+  // Closed by the user while its web view was being made: nothing to keep.
+  if (!view.value()) return std::unique_ptr<WebWindow>();
   return window;
 }
 
@@ -139,10 +162,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription descri
       min_inner_size_(description.min_inner_size) {}
 
 WebWindow::~WebWindow() {
-  // The bridge and the asset scheme let go of the web view before the controller closes it.
-  bridge_.reset();
-  asset_scheme_.reset();
-  if (controller_) controller_->Close();
+  close_web_view();
   if (window_ != nullptr) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
@@ -173,32 +193,39 @@ Result<void> WebWindow::create_frame() {
   return {};
 }
 
-Result<void> WebWindow::create_web_view(const std::wstring& profile, const std::string& start) {
-  bool done = false;
-  HRESULT outcome = E_PENDING;
-  const auto finish = [&done, &outcome](HRESULT result) {
-    outcome = result;
-    done = true;
+Result<bool> WebWindow::create_web_view(const std::wstring& profile, const std::string& start) {
+  std::optional<Result<void>> outcome;
+  const auto fail = [](HRESULT result) {
+    return Error{"cannot create the web view: " + system_error_text(static_cast<DWORD>(result))};
   };
   const auto on_controller_created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                                   HRESULT, ICoreWebView2Controller*>(
-      [this, finish, start](HRESULT result, ICoreWebView2Controller* controller) {
-        finish(FAILED(result) || controller == nullptr ? (FAILED(result) ? result : E_FAIL)
-                                                       : on_controller(controller, start));
+      [this, &outcome, fail, start](HRESULT result, ICoreWebView2Controller* controller) {
+        if (window_ == nullptr) {
+          // The window was closed meanwhile: the web view goes with it.
+          if (SUCCEEDED(result) && controller != nullptr) controller->Close();
+          outcome = Result<void>();
+        } else if (FAILED(result) || controller == nullptr) {
+          outcome = fail(FAILED(result) ? result : E_FAIL);
+        } else {
+          outcome = on_controller(controller, start);
+        }
         return S_OK;
       });
   const auto on_environment = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                            HRESULT, ICoreWebView2Environment*>(
-      [this, finish, on_controller_created](HRESULT result, ICoreWebView2Environment* environment) {
-        if (FAILED(result) || environment == nullptr) {
-          finish(FAILED(result) ? result : E_FAIL);
-          return S_OK;
-        }
-        environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
-        if (const HRESULT created =
-                environment_->CreateCoreWebView2Controller(window_, on_controller_created.get());
-            FAILED(created)) {
-          finish(created);
+      [this, &outcome, fail, on_controller_created](HRESULT result, ICoreWebView2Environment* environment) {
+        if (window_ == nullptr) {
+          outcome = Result<void>();
+        } else if (FAILED(result) || environment == nullptr) {
+          outcome = fail(FAILED(result) ? result : E_FAIL);
+        } else {
+          environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
+          if (const HRESULT created =
+                  environment_->CreateCoreWebView2Controller(window_, on_controller_created.get());
+              FAILED(created)) {
+            outcome = fail(created);
+          }
         }
         return S_OK;
       });
@@ -208,51 +235,78 @@ Result<void> WebWindow::create_web_view(const std::wstring& profile, const std::
   if (FAILED(started)) {
     return Error{"cannot start the web engine: " + system_error_text(static_cast<DWORD>(started))};
   }
+  // The engine answers through this loop. A quit asked for meanwhile (the window was closed) waits
+  // until the engine has answered, since its handlers use this object.
+  std::optional<int> quit;
   MSG message;
-  while (!done) {
+  while (!outcome) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got <= 0) {
-      PostQuitMessage(got == 0 ? static_cast<int>(message.wParam) : 0);
-      return Error{"the event loop ended while the web view was being made"};
+    if (got == -1) {
+      return Error{"the event loop failed: " + system_error_text(GetLastError())};
+    }
+    if (got == 0) {
+      quit = static_cast<int>(message.wParam);
+      continue;
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (FAILED(outcome)) {
-    return Error{"cannot create the web view: " + system_error_text(static_cast<DWORD>(outcome))};
-  }
-  return {};
+  if (quit) PostQuitMessage(*quit);
+  if (!*outcome) return outcome->error();
+  return window_ != nullptr;
 }
 
-HRESULT WebWindow::on_controller(ICoreWebView2Controller* controller, const std::string& start) {
+Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller, const std::string& start) {
+  const auto fail = [](const char* what, HRESULT result) {
+    return Error{std::string(what) + ": " + system_error_text(static_cast<DWORD>(result))};
+  };
   controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
-  if (const HRESULT got = controller_->get_CoreWebView2(web_view_.put()); FAILED(got)) return got;
-
+  if (const HRESULT got = controller_->get_CoreWebView2(web_view_.put()); FAILED(got)) {
+    return fail("cannot reach the web view", got);
+  }
   ComPtr<ICoreWebView2Settings> settings;
-  if (const HRESULT got = web_view_->get_Settings(settings.put()); FAILED(got)) return got;
+  if (const HRESULT got = web_view_->get_Settings(settings.put()); FAILED(got)) {
+    return fail("cannot reach the web view's settings", got);
+  }
+  const auto s2 = require<ICoreWebView2Settings2>(settings, "ICoreWebView2Settings2");
+  const auto s3 = require<ICoreWebView2Settings3>(settings, "ICoreWebView2Settings3");
+  const auto s4 = require<ICoreWebView2Settings4>(settings, "ICoreWebView2Settings4");
+  const auto s5 = require<ICoreWebView2Settings5>(settings, "ICoreWebView2Settings5");
+  const auto s6 = require<ICoreWebView2Settings6>(settings, "ICoreWebView2Settings6");
+  const auto s9 = require<ICoreWebView2Settings9>(settings, "ICoreWebView2Settings9");
+  const auto c4 = require<ICoreWebView2Controller4>(controller_, "ICoreWebView2Controller4");
+  const auto v18 = require<ICoreWebView2_18>(web_view_, "ICoreWebView2_18");
+  for (const Error* missing : {error_of(s2), error_of(s3), error_of(s4), error_of(s5), error_of(s6),
+                               error_of(s9), error_of(c4), error_of(v18)}) {
+    if (missing != nullptr) return *missing;
+  }
   settings->put_IsScriptEnabled(TRUE);
   settings->put_IsStatusBarEnabled(FALSE);
   settings->put_AreDefaultContextMenusEnabled(TRUE);
   settings->put_IsZoomControlEnabled(FALSE);
   settings->put_AreDevToolsEnabled(FALSE);
-  if (const auto s2 = settings.as<ICoreWebView2Settings2>()) s2->put_UserAgent(user_agent_.c_str());
-  if (const auto s3 = settings.as<ICoreWebView2Settings3>()) s3->put_AreBrowserAcceleratorKeysEnabled(TRUE);
-  if (const auto s4 = settings.as<ICoreWebView2Settings4>()) s4->put_IsGeneralAutofillEnabled(TRUE);
-  if (const auto s5 = settings.as<ICoreWebView2Settings5>()) s5->put_IsPinchZoomEnabled(FALSE);
-  if (const auto s6 = settings.as<ICoreWebView2Settings6>()) s6->put_IsSwipeNavigationEnabled(FALSE);
-  if (const auto s9 = settings.as<ICoreWebView2Settings9>()) s9->put_IsNonClientRegionSupportEnabled(TRUE);
+  s2.value()->put_UserAgent(user_agent_.c_str());
+  s3.value()->put_AreBrowserAcceleratorKeysEnabled(TRUE);
+  s4.value()->put_IsGeneralAutofillEnabled(TRUE);
+  s5.value()->put_IsPinchZoomEnabled(FALSE);
+  s6.value()->put_IsSwipeNavigationEnabled(FALSE);
+  s9.value()->put_IsNonClientRegionSupportEnabled(TRUE);
   // The shell takes outside drops itself: the engine's own external drop stays off.
-  if (const auto c4 = controller_.as<ICoreWebView2Controller4>()) c4->put_AllowExternalDrop(FALSE);
+  c4.value()->put_AllowExternalDrop(FALSE);
 
-  add_handlers();
+  add_handlers(v18.value());
   fit_web_view();
   controller_->put_IsVisible(TRUE);
   controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  return web_view_->Navigate(to_wide(start).c_str());
+  if (const HRESULT navigated = web_view_->Navigate(to_wide(start).c_str()); FAILED(navigated)) {
+    return fail("cannot open the first page", navigated);
+  }
+  return {};
 }
 
-void WebWindow::add_handlers() {
-  EventRegistrationToken token;
+// Each handler's token is kept, so that closing removes every handler before the engine goes.
+void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
+  web_view_18_ = web_view_18;
   web_view_->add_NavigationStarting(
       make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                    ICoreWebView2NavigationStartingEventArgs*>(
@@ -266,7 +320,7 @@ void WebWindow::add_handlers() {
             return S_OK;
           })
           .get(),
-      &token);
+      &tokens_.navigation_starting);
   // Handled, with no window: nothing opens, nothing is handed off, the window stays.
   web_view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                                                  ICoreWebView2NewWindowRequestedEventArgs*>(
@@ -275,11 +329,39 @@ void WebWindow::add_handlers() {
                                           return S_OK;
                                         })
                                         .get(),
-                                    &token);
+                                    &tokens_.new_window_requested);
+  // Whatever frame asks to launch an outside application: the allow-list's hand-off is the only way out
+  // of the window.
+  web_view_18_->add_LaunchingExternalUriScheme(
+      make_handler<ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
+                   ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(
+          [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+            args->put_Cancel(TRUE);
+            return S_OK;
+          })
+          .get(),
+      &tokens_.launching_external_uri_scheme);
 
   bridge_ = std::make_unique<Bridge>(state_, engine_, web_view_.get(), label_);
   asset_scheme_ =
       std::make_unique<AssetScheme>(state_, engine_, environment_.get(), web_view_.get(), origin_);
+}
+
+// Handlers first, then the engine: the bridge and the asset scheme let go of the web view (a request
+// still waiting for its answer is dropped unanswered) before the controller closes it.
+void WebWindow::close_web_view() {
+  if (web_view_18_) {
+    web_view_->remove_NavigationStarting(tokens_.navigation_starting);
+    web_view_->remove_NewWindowRequested(tokens_.new_window_requested);
+    web_view_18_->remove_LaunchingExternalUriScheme(tokens_.launching_external_uri_scheme);
+  }
+  bridge_.reset();
+  asset_scheme_.reset();
+  if (controller_) controller_->Close();
+  web_view_18_ = nullptr;
+  web_view_ = nullptr;
+  controller_ = nullptr;
+  environment_ = nullptr;
 }
 
 void WebWindow::fit_web_view() {
@@ -292,7 +374,15 @@ void WebWindow::fit_web_view() {
 LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
-      fit_web_view();
+      if (controller_) {
+        // Hidden while minimised, so that the engine stops drawing.
+        controller_->put_IsVisible(wparam != SIZE_MINIMIZED);
+        if (wparam != SIZE_MINIMIZED) fit_web_view();
+      }
+      return 0;
+    case WM_MOVE:
+      // The engine places its pop-ups (menus, pickers) after the window.
+      if (controller_) controller_->NotifyParentWindowPositionChanged();
       return 0;
     case WM_SETFOCUS:
       if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -320,7 +410,8 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // Later messages of this window (WM_NCDESTROY) go to the default procedure.
       SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       window_ = nullptr;
-      // Ends this object; nothing of it is touched after the call.
+      // Ends this object; nothing of it is touched after the call. Closed while its web view is made,
+      // it is not among the windows yet, and create_web_view sees it closed.
       state_.window_closed(label_);
       return 0;
     }

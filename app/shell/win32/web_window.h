@@ -20,7 +20,8 @@ namespace kavri::shell::win32 {
 class WebWindow final : public Window {
  public:
   // Makes the window, then its web view on the start page, and shows it. Runs the message loop until
-  // the engine has answered, so that a failure comes back here; the window is discarded then.
+  // the engine has answered, so that a failure comes back here; the window is discarded then. Empty
+  // when the user closed the window meanwhile.
   static Result<std::unique_ptr<WebWindow>> open(App::State& state, Engine& engine,
                                                  WindowDescription description, StartPage start);
   ~WebWindow() override;
@@ -29,9 +30,11 @@ class WebWindow final : public Window {
   WebWindow(App::State& state, Engine& engine, WindowDescription description, std::string origin);
 
   Result<void> create_frame();
-  Result<void> create_web_view(const std::wstring& profile, const std::string& start);
-  HRESULT on_controller(ICoreWebView2Controller* controller, const std::string& start);
-  void add_handlers();
+  // True once the web view is there; false when the window was closed meanwhile.
+  Result<bool> create_web_view(const std::wstring& profile, const std::string& start);
+  Result<void> on_controller(ICoreWebView2Controller* controller, const std::string& start);
+  void add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18);
+  void close_web_view();
   void fit_web_view();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
@@ -50,6 +53,12 @@ class WebWindow final : public Window {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> web_view_;
+  ComPtr<ICoreWebView2_18> web_view_18_;  // set once the handlers are added
+  struct Tokens {
+    EventRegistrationToken navigation_starting{};
+    EventRegistrationToken new_window_requested{};
+    EventRegistrationToken launching_external_uri_scheme{};
+  } tokens_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<AssetScheme> asset_scheme_;
 };
