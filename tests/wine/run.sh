@@ -229,5 +229,16 @@ else
   pass "thread failure: the system's reason on stderr, fail-fast, no window"
 fi
 
+# --- The program's web view on the stand-in engine: tests/wine/stand_in_test.py, with a prefix and a
+# display of its own. Its cases count here one by one.
+python3 "$here/stand_in_test.py" "$build" 2>&1 | tee "$work/stand-in.log"
+stand_in_status=${PIPESTATUS[0]}
+passed=$((passed + $(grep -c '^PASS ' "$work/stand-in.log")))
+stand_in_failed=$(grep -c '^FAIL ' "$work/stand-in.log")
+failed=$((failed + stand_in_failed))
+if [ "$stand_in_status" != 0 ] && [ "$stand_in_failed" = 0 ]; then
+  fail "stand-in engine tests" "the driver ended with status $stand_in_status"
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

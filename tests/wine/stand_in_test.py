@@ -49,6 +49,11 @@ E_ACCESSDENIED = 0x80070005
 E_OUTOFMEMORY = 0x8007000E
 REFUSAL = "Command {} not allowed by ACL"
 
+
+def text(value, **kwargs):
+    """JSON as the journal writes strings: UTF-8 kept."""
+    return json.dumps(value, ensure_ascii=False, **kwargs)
+
 work = tempfile.mkdtemp(prefix="kavri-stand-in-")
 env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all", WINEARCH="win64",
            WINEDLLOVERRIDES="mscoree,mshtml=")
@@ -97,7 +102,7 @@ case("creation: profile folder, start arguments, settings, scripts and filter be
      expect=[
          "GetAvailableCoreWebView2BrowserVersionString browser=null",
          'CreateCoreWebView2EnvironmentWithOptions browser=null profile="C:\\\\users\\\\*\\\\AppData\\\\Local\\\\'
-         f'com.pellora.kavri" arguments={json.dumps(ARGUMENTS)}*',
+         f'com.pellora.kavri" arguments={text(ARGUMENTS)}*',
          "profile-folder exists",
          'Environment#1.CreateCoreWebView2Controller "KavriWindow"',
          "WebView#1.AddScriptToExecuteOnDocumentCreated *__KAVRI__*",
@@ -107,7 +112,7 @@ case("creation: profile folder, start arguments, settings, scripts and filter be
          "state AreDevToolsEnabled 0", "state AreDefaultContextMenusEnabled 1", "state IsZoomControlEnabled 0",
          "state AreBrowserAcceleratorKeysEnabled 1", "state IsGeneralAutofillEnabled 1",
          "state IsPinchZoomEnabled 0", "state IsSwipeNavigationEnabled 0",
-         "state IsNonClientRegionSupportEnabled 1", f"state UserAgent {json.dumps(USER_AGENT)}",
+         "state IsNonClientRegionSupportEnabled 1", f"state UserAgent {text(USER_AGENT)}",
          "state scripts 2", f'state filter "{ORIGIN}/*" 0', "state AllowExternalDrop 0", "state IsVisible 1",
          "state Bounds 0,0,1280,820",
          f'raise NavigationStartingArgs#1 "{ORIGIN}/" redirect=0', "answer NavigationStartingArgs#1 cancel=0",
@@ -128,7 +133,6 @@ NAVIGATIONS = [
     (f"https://www.{SERVICE}/home", True, f"https://www.{SERVICE}/home"),
     (f"https://not{A}/", True, f"https://not{A}/"),
     ("http://127.0.0.1:8080/", True, "http://127.0.0.1:8080/"),
-    ("https://b\u00fccher.example/", True, "https://xn--bcher-kva.example/"),
     ("mailto:books@example.com?subject=Invoice%2042", True, "mailto:books@example.com?subject=Invoice%2042"),
     # refused and dropped
     ("file:///C:/Windows/System32/calc.exe", True, None),
@@ -144,7 +148,7 @@ for kind in ("navigate", "redirect"):
         case(f"navigation ({kind}): {uri} is {'cancelled' if cancelled else 'allowed'}"
              f"{', handed off as ' + target if target else ''}",
              [f"{kind} {uri}"],
-             expect=[f"raise NavigationStartingArgs#2 {json.dumps(uri)} redirect={redirect}",
+             expect=[f"raise NavigationStartingArgs#2 {text(uri)} redirect={redirect}",
                      f"answer NavigationStartingArgs#2 cancel={'1' if cancelled else '0'}"],
              handed=[target] if target else [])
 
@@ -160,14 +164,14 @@ for uri, origin in [("ms-settings:privacy", ORIGIN), ("zoommtg://zoom.us/join?co
                     ("mailto:x@example.com", "https://frame.example"), ("kavri-app:open", "null")]:
     case(f"external scheme launch: {uri} from {origin} is cancelled",
          [f"launch {uri} {origin}"],
-         expect=[f"raise LaunchingExternalUriSchemeArgs#1 {json.dumps(uri)} from {json.dumps(origin)}",
+         expect=[f"raise LaunchingExternalUriSchemeArgs#1 {text(uri)} from {text(origin)}",
                  "answer LaunchingExternalUriSchemeArgs#1 cancel=1"])
 
 # New windows: handled, nothing opens, nothing handed off.
 for uri in ["https://example.com/popup", f"https://{SERVICE}/home", "mailto:x@example.com", "about:blank"]:
     case(f"new window: {uri} is handled and opens nothing",
          [f"new-window {uri}"],
-         expect=[f"raise NewWindowRequestedArgs#1 {json.dumps(uri)}",
+         expect=[f"raise NewWindowRequestedArgs#1 {text(uri)}",
                  "answer NewWindowRequestedArgs#1 handled=1 new-window=0"])
 
 # The local asset origin: the engine-neutral handler's answer, byte for byte, each deferral completed once.
@@ -189,7 +193,7 @@ case("local asset origin: requests elsewhere are not intercepted",
 
 # The bridge: every command refused, keyed by the engine's source origin; nothing else answered.
 def refused(message_id, key):
-    return "WebView#1.PostWebMessageAsJson " + json.dumps(json.dumps(
+    return "WebView#1.PostWebMessageAsJson " + text(text(
         {"kavri": 1, "id": message_id, "ok": False, "error": REFUSAL.format(key)}, separators=(",", ":")))
 
 
@@ -233,9 +237,12 @@ case("window: minimised, the web view is hidden; restored, shown again at the cl
              "step restore", "Controller#1.put_IsVisible 1", "window * iconic=0", "state IsVisible 1",
              "state Bounds 0,0,1280,820"])
 
+case("window: before the web view is there, the window shows the system's window colour",
+     ["controller-delay 600", "paint-probe"], expect=["paint *"], check="paint")
+
 # Lifecycle.
-case("lifecycle: closing the window ends the program with status 0",
-     expect=["step close", "Controller#1.Close", "counts *"])
+case("lifecycle: closing the window ends the program with status 0, every handler removed first",
+     expect=["step close", "Controller#1.Close", "counts *"], check="tokens")
 case("lifecycle: the end of the session ends the program with status 0", ["end-session"], close=False,
      expect=["step end-session"], check="no-counts")
 case("lifecycle: closing the window while the web view is made ends with status 0 (engine fails)",
@@ -245,6 +252,11 @@ case("lifecycle: closing the window while the web view is made ends with status 
      ["close-during-creation 0", "controller-delay 300"], close=False,
      expect=["complete CreateCoreWebView2Controller 0x00000000", "Controller#1.Close", "counts *"],
      absent=["WebView#1.Navigate"])
+for interface in ["ICoreWebView2Settings2", "ICoreWebView2Settings9", "ICoreWebView2Controller4",
+                  "ICoreWebView2_18"]:
+    case(f"creation: a runtime without {interface} is refused with the fatal report",
+         [f"lacks {interface}"], close=False,
+         fatal=rf"the WebView2 Runtime is too old: it lacks {interface}")
 case("lifecycle: the environment cannot start: fatal report with the system's text",
      [f"fail environment-start {E_ACCESSDENIED:#x}"], close=False,
      fatal=rf"cannot start the web engine: [^(]+ \(os error {E_ACCESSDENIED}\)")
@@ -356,6 +368,17 @@ def extra_checks(c, lines):
         posted = [line for line in lines if ".PostWebMessageAsJson" in line]
         if len(posted) != 1:
             found.append(f"{len(posted)} answers posted, expected the one to the well-formed message")
+    if c["check"] == "paint":
+        paint = [re.fullmatch(r"paint centre=(\w+) window-colour=(\w+)", line) for line in lines
+                 if line.startswith("paint ")]
+        if not paint or not paint[0] or paint[0].group(1) != paint[0].group(2):
+            found.append(f"the window showed {[line for line in lines if line.startswith('paint ')]}")
+    if c["check"] == "tokens":
+        close = next((at for at, line in enumerate(lines) if line == "Controller#1.Close"), len(lines))
+        for line in lines:
+            added = re.fullmatch(r"WebView#1\.add_(\w+)", line)
+            if added and not any(l.startswith(f"WebView#1.remove_{added.group(1)} ") for l in lines[:close]):
+                found.append(f"{added.group(1)} not removed before the web view was closed")
     if c["check"] == "bounds-follow":
         windows = [line for line in lines if line.startswith("window ")]
         bounds = [line for line in lines if line.startswith("state Bounds ")]

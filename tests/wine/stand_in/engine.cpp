@@ -4,16 +4,18 @@
 // document through the resource filters; a closed web view answers nothing and drops its handlers. What
 // the program calls and answers goes to the journal (journal.h); a scenario file, named by
 // KAVRI_STAND_IN_SCENARIO, raises the events of a test (scenario.cpp says which).
+#include "engine.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine.h"
 #include "journal.h"
 #include "object.h"
 
@@ -39,7 +41,8 @@ class Handlers {
     return S_OK;
   }
   bool remove(EventRegistrationToken token) {
-    const auto found = std::find_if(list_.begin(), list_.end(), [&](const auto& e) { return e.first == token.value; });
+    const auto found =
+        std::find_if(list_.begin(), list_.end(), [&](const auto& e) { return e.first == token.value; });
     if (found == list_.end()) return false;
     list_.erase(found);
     return true;
@@ -192,7 +195,9 @@ class NewWindowArgs final : public DeferrableArgs<Stub_ICoreWebView2NewWindowReq
 class LaunchArgs final : public DeferrableArgs<Stub_ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
  public:
   LaunchArgs(std::string uri, std::string origin, bool user)
-      : DeferrableArgs("LaunchingExternalUriSchemeArgs"), uri_(std::move(uri)), origin_(std::move(origin)),
+      : DeferrableArgs("LaunchingExternalUriSchemeArgs"),
+        uri_(std::move(uri)),
+        origin_(std::move(origin)),
         user_(user) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
     call("get_Uri");
@@ -275,7 +280,10 @@ class Request final : public Object<Stub_ICoreWebView2WebResourceRequest> {
 class Response final : public Object<Stub_ICoreWebView2WebResourceResponse> {
  public:
   Response(IStream* content, int status, std::string reason, std::string headers)
-      : Object("WebResourceResponse"), content_(content), status_(status), reason_(std::move(reason)),
+      : Object("WebResourceResponse"),
+        content_(content),
+        status_(status),
+        reason_(std::move(reason)),
         headers_(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE get_Content(IStream** value) override {
     call("get_Content");
@@ -312,7 +320,9 @@ class Response final : public Object<Stub_ICoreWebView2WebResourceResponse> {
 class ResourceArgs final : public DeferrableArgs<Stub_ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   ResourceArgs(std::string uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
-      : DeferrableArgs("WebResourceRequestedArgs"), request_(new Request(std::move(uri))), context_(context) {}
+      : DeferrableArgs("WebResourceRequestedArgs"),
+        request_(new Request(std::move(uri))),
+        context_(context) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** value) override {
     call("get_Request");
     return hand_out(request_.get(), value);
@@ -334,8 +344,9 @@ class ResourceArgs final : public DeferrableArgs<Stub_ICoreWebView2WebResourceRe
 
  private:
   void finish() override {
-    journal("answer " + name() + " " +
-            (response_ ? response_->describe() : std::string("no-response the-engine-would-go-to-the-network")));
+    journal(
+        "answer " + name() + " " +
+        (response_ ? response_->describe() : std::string("no-response the-engine-would-go-to-the-network")));
   }
   void on_last_release() override {
     DeferrableArgs::on_last_release();
@@ -356,16 +367,16 @@ class Settings final : public Object<Stub_ICoreWebView2Settings9> {
  public:
   Settings() : Object("Settings") {}
 
-#define STAND_IN_BOOL(Name, Default)                       \
-  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override { \
-    call("get_" #Name);                                    \
+#define STAND_IN_BOOL(Name, Default)                                \
+  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override {      \
+    call("get_" #Name);                                             \
     return value == nullptr ? E_POINTER : (*value = Name##_, S_OK); \
-  }                                                        \
-  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {  \
-    call("put_" #Name, flag(value));                       \
-    Name##_ = value;                                       \
-    return S_OK;                                           \
-  }                                                        \
+  }                                                                 \
+  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {       \
+    call("put_" #Name, flag(value));                                \
+    Name##_ = value;                                                \
+    return S_OK;                                                    \
+  }                                                                 \
   BOOL Name##_ = Default;
   // Defaults as the reference gives them.
   STAND_IN_BOOL(IsScriptEnabled, TRUE)
@@ -472,8 +483,8 @@ class WebView final : public Object<Stub_ICoreWebView2_18> {
     }
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
-                                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     call("AddWebResourceRequestedFilter", quote(uri) + " " + std::to_string(context));
     if (closed_) return closed();
     filters_.emplace_back(utf8(uri), context);
@@ -488,17 +499,17 @@ class WebView final : public Object<Stub_ICoreWebView2_18> {
     return closed_ ? closed() : S_OK;
   }
 
-#define STAND_IN_EVENT(Event, Handler)                                                           \
+#define STAND_IN_EVENT(Event, Handler)                                                              \
   HRESULT STDMETHODCALLTYPE add_##Event(Handler* handler, EventRegistrationToken* token) override { \
-    call("add_" #Event);                                                                        \
-    if (closed_) return closed();                                                               \
-    return Event##_.add(handler, token);                                                        \
-  }                                                                                             \
-  HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken token) override {             \
-    call("remove_" #Event, std::to_string(token.value));                                        \
-    if (!Event##_.remove(token)) journal("unknown-token " + name() + ".remove_" #Event);         \
-    return S_OK;                                                                                \
-  }                                                                                             \
+    call("add_" #Event);                                                                            \
+    if (closed_) return closed();                                                                   \
+    return Event##_.add(handler, token);                                                            \
+  }                                                                                                 \
+  HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken token) override {                 \
+    call("remove_" #Event, std::to_string(token.value));                                            \
+    if (!Event##_.remove(token)) journal("unknown-token " + name() + ".remove_" #Event);            \
+    return S_OK;                                                                                    \
+  }                                                                                                 \
   Handlers<Handler> Event##_;
   STAND_IN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
   STAND_IN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
@@ -668,6 +679,19 @@ class Controller final : public Object<Stub_ICoreWebView2Controller4> {
   bool closed_ = false;
 };
 
+// What the window shows where the web view will be, before it is there.
+void journal_paint(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const HDC dc = GetDC(window);
+  const COLORREF centre = GetPixel(dc, client.right / 2, client.bottom / 2);
+  ReleaseDC(window, dc);
+  char line[96];
+  std::snprintf(line, sizeof line, "paint centre=%06lx window-colour=%06lx",
+                static_cast<unsigned long>(centre), static_cast<unsigned long>(GetSysColor(COLOR_WINDOW)));
+  journal(line);
+}
+
 class Environment final : public Object<Stub_ICoreWebView2Environment> {
  public:
   Environment() : Object("Environment") {}
@@ -681,21 +705,24 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
     if (!IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     Scenario& scenario = engine().scenario();
     if (scenario.close_during_creation) PostMessageW(GetAncestor(parent, GA_ROOT), WM_CLOSE, 0, 0);
-    engine().post_after(scenario.controller_delay, [self = Ref<Environment>(this), parent, handler = Ref(handler)] {
-      const Scenario& s = engine().scenario();
-      HRESULT result = s.controller_failure;
-      if (s.close_during_creation) result = s.creation_after_close;
-      if (SUCCEEDED(result) && !IsWindow(parent)) result = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
-      journal("complete CreateCoreWebView2Controller " + hresult(result));
-      if (FAILED(result)) {
-        handler->Invoke(result, nullptr);
-        return;
-      }
-      Ref<WebView> view(new WebView);
-      Ref<Controller> controller(new Controller(parent, view.get()));
-      engine().controller_made(controller.get(), view.get(), parent);
-      handler->Invoke(S_OK, controller.get());
-    });
+    if (scenario.paint_probe) engine().post_after(150, [parent] { journal_paint(parent); });
+    engine().post_after(scenario.controller_delay,
+                        [self = Ref<Environment>(this), parent, handler = Ref(handler)] {
+                          const Scenario& s = engine().scenario();
+                          HRESULT result = s.controller_failure;
+                          if (s.close_during_creation) result = s.creation_after_close;
+                          if (SUCCEEDED(result) && !IsWindow(parent))
+                            result = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+                          journal("complete CreateCoreWebView2Controller " + hresult(result));
+                          if (FAILED(result)) {
+                            handler->Invoke(result, nullptr);
+                            return;
+                          }
+                          Ref<WebView> view(new WebView);
+                          Ref<Controller> controller(new Controller(parent, view.get()));
+                          engine().controller_made(controller.get(), view.get(), parent);
+                          handler->Invoke(S_OK, controller.get());
+                        });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
@@ -780,7 +807,8 @@ HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* profile
   if (profile != nullptr) {
     const DWORD attributes = GetFileAttributesW(profile);
     journal(std::string("profile-folder ") +
-            (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? "exists" : "missing"));
+            (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? "exists"
+                                                                                              : "missing"));
   }
   if (handler == nullptr) return E_INVALIDARG;
   const Scenario& scenario = engine().scenario();

@@ -23,6 +23,7 @@ struct Scenario {
   bool close_during_creation = false;        // WM_CLOSE reaches the window while the controller is made
   HRESULT creation_after_close = S_OK;       // what the controller's completion reports then
   UINT controller_delay = 0;                 // milliseconds before the controller's completion
+  bool paint_probe = false;                  // the window's pixels are looked at while it waits
   // Steps, run one after another once the first navigation has been answered.
   std::vector<std::string> steps;
 };

@@ -7,6 +7,8 @@
 //   close-during-creation <HRESULT>    WM_CLOSE reaches the window while its controller is made, and the
 //                                      completion then reports the HRESULT (0: a controller after all)
 //   controller-delay <ms>              the controller's completion comes that much later
+//   paint-probe                        150 ms after the controller is asked for, the colour at the
+//                                      window's centre goes to the journal, with the system's window colour
 //   lacks <interface>                  the runtime lacks the interface and those built on it
 // Steps, run in order once the first navigation has been answered, each from the message loop:
 //   navigate <uri> | redirect <uri>    a top-level navigation the page starts (or a redirect of one)
@@ -100,6 +102,8 @@ void Engine::start() {
     } else if (word == "controller-delay") {
       words >> value;
       scenario_.controller_delay = static_cast<UINT>(std::strtoul(value.c_str(), nullptr, 10));
+    } else if (word == "paint-probe") {
+      scenario_.paint_probe = true;
     } else if (word == "lacks") {
       words >> value;
       lacking_interfaces().insert(value);
@@ -262,10 +266,10 @@ void Engine::report_window(HWND window) const {
   const LONG frame_x = (outer.right - outer.left) - client.right;
   const LONG frame_y = (outer.bottom - outer.top) - client.bottom;
   journal("window dpi=" + std::to_string(dpi_of(window)) + " client=" + std::to_string(client.right) + "x" +
-          std::to_string(client.bottom) + " outer=" + std::to_string(outer.left) + "," + std::to_string(outer.top) +
-          "," + std::to_string(outer.right) + "," + std::to_string(outer.bottom) + " min-client=" +
-          std::to_string(limits.ptMinTrackSize.x - frame_x) + "x" + std::to_string(limits.ptMinTrackSize.y - frame_y) +
-          " iconic=" + (IsIconic(window) ? "1" : "0"));
+          std::to_string(client.bottom) + " outer=" + std::to_string(outer.left) + "," +
+          std::to_string(outer.top) + "," + std::to_string(outer.right) + "," + std::to_string(outer.bottom) +
+          " min-client=" + std::to_string(limits.ptMinTrackSize.x - frame_x) + "x" +
+          std::to_string(limits.ptMinTrackSize.y - frame_y) + " iconic=" + (IsIconic(window) ? "1" : "0"));
   journal_controller_state();
 }
 
@@ -290,9 +294,10 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
   return stand_in::create_environment(browser_folder, profile, options, handler);
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder,
-                                                                                         LPWSTR* version) {
-  stand_in::journal("GetAvailableCoreWebView2BrowserVersionString browser=" + stand_in::quote(browser_folder));
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
+  stand_in::journal("GetAvailableCoreWebView2BrowserVersionString browser=" +
+                    stand_in::quote(browser_folder));
   return stand_in::hand_out_string(stand_in::kVersion, version);
 }
 
