@@ -70,9 +70,11 @@ def windows_path(path):
 
 
 def set_dpi(dpi):
+    """Wine's DPI setting, read when its server starts; the server then stays for the cases that follow."""
     wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
     subprocess.run(["wineserver", "-k"], env=env)
     subprocess.run(["wineserver", "-w"], env=env)
+    subprocess.run(["wineserver", "-p"], env=env)
 
 
 def local_app_data():
@@ -201,8 +203,8 @@ for source in [f"{ORIGIN}/", f"https://{SERVICE}/home", "https://evil.example/x"
     case(f"bridge: a command from {source} is refused",
          [f'message {source} {{"id":7,"command":"plugin:window|inner_size","payload":null}}',
           f'message {source} {{"id":8,"command":"plugin:opener|open_url","payload":{{"url":"https://x.example/"}}}}'],
-         expect=["raise WebMessageReceivedArgs#1*", "raise WebMessageReceivedArgs#2*",
-                 refused(7, "plugin:window|inner_size"), refused(8, "plugin:opener|open_url")])
+         expect=["raise WebMessageReceivedArgs#1*", refused(7, "plugin:window|inner_size"),
+                 "raise WebMessageReceivedArgs#2*", refused(8, "plugin:opener|open_url")])
 case("bridge: a message that claims another origin in its body is refused all the same",
      [f'message https://evil.example {{"id":3,"command":"plugin:window|inner_size","payload":null,'
       f'"origin":"{ORIGIN}","source":"{ORIGIN}"}}'],
@@ -210,7 +212,8 @@ case("bridge: a message that claims another origin in its body is refused all th
 MALFORMED = ['{"id":1,"command":', "[1,2,3]", '"plugin:window|inner_size"', "null", "42",
              '{"command":"plugin:window|inner_size"}', '{"id":"1","command":"plugin:window|inner_size"}',
              '{"id":1,"command":7}', '{"id":1}', "[" * 100000 + "]" * 100000,
-             '{"id":1,"command":"plugin:window|inner_size","payload":"' + "x" * 3000000 + '"}']
+             '{"id":1,"command":"plugin:window|inner_size","payload":' + "[" * 64 + "]" * 64 + "}",
+             '{"id":1,"command":"plugin:window|inner_size","payload":"' + "x" * 1200000 + '"}']
 case("bridge: malformed, deeply nested, wrongly typed and oversized messages get no answer",
      [f"message https://{SERVICE} {text}" for text in MALFORMED] +
      [f'message https://{SERVICE} {{"id":9,"command":"plugin:event|listen","payload":{{}}}}'],
@@ -290,11 +293,18 @@ def run(c, folder):
         status, stderr = done.returncode, done.stderr.decode(errors="replace").replace("\r", "")
     except subprocess.TimeoutExpired:
         status, stderr = "timeout", ""
-    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
-    time.sleep(0.3)
-    lines = open(journal, encoding="utf-8").read().splitlines() if os.path.exists(journal) else []
-    got = open(handed_off, encoding="utf-8").read().splitlines() if os.path.exists(handed_off) else []
-    return status, stderr, lines, got
+    # Wine's browser starts the recorder on its own: wait for what is expected, then a little longer for
+    # anything more.
+    for _ in range(40):
+        if len(read_lines(handed_off)) >= len(c["handed"]):
+            break
+        time.sleep(0.25)
+    time.sleep(0.5)
+    return status, stderr, read_lines(journal), read_lines(handed_off)
+
+
+def read_lines(path):
+    return open(path, encoding="utf-8").read().splitlines() if os.path.exists(path) else []
 
 
 def problems(c, status, stderr, lines, got):

@@ -180,7 +180,8 @@ void Engine::step_settled(std::size_t at) {
 void Engine::run_step(std::size_t at) {
   if (at >= scenario_.steps.size()) return;
   const std::string& line = scenario_.steps[at];
-  journal("step " + line);
+  // Long steps (oversized messages) are journaled by their beginning.
+  journal("step " + line.substr(0, 300));
   std::istringstream words(line);
   std::string word;
   words >> word;
