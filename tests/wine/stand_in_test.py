@@ -61,24 +61,33 @@ record = os.path.join(work, "record")
 handed_off = os.path.join(work, "handed-off")
 
 
-def wine(*args, **kwargs):
-    return subprocess.run(["wine", *args], env=env, capture_output=True, **kwargs)
+def wine(*args):
+    """A Wine command's output, through a file: Wine's own processes may keep a pipe open."""
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(["wine", *args], env=env, stdout=out, stderr=subprocess.DEVNULL)
+        out.seek(0)
+        return out.read().decode(errors="replace")
 
 
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def set_dpi(dpi):
-    """Wine's DPI setting, read when its server starts; the server then stays for the cases that follow."""
+def set_dpi(dpi, server):
+    """Wine's DPI setting, read when its server starts; the server then stays for the cases that follow,
+    in the foreground of its own process."""
     wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
     subprocess.run(["wineserver", "-k"], env=env)
+    if server:
+        server.wait(timeout=60)
     subprocess.run(["wineserver", "-w"], env=env)
-    subprocess.run(["wineserver", "-p"], env=env)
+    server = subprocess.Popen(["wineserver", "-f", "-p"], env=env)
+    time.sleep(1)
+    return server
 
 
 def local_app_data():
-    out = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
+    out = wine("cmd", "/c", "echo %LOCALAPPDATA%").strip()
     return subprocess.run(["winepath", "-u", out], env=env, capture_output=True).stdout.decode().strip()
 
 
@@ -287,12 +296,14 @@ def run(c, folder):
                    KAVRI_STAND_IN_SCENARIO=windows_path(os.path.join(folder, "scenario")))
     if os.path.exists(handed_off):
         os.remove(handed_off)
-    try:
-        done = subprocess.run(["wine", os.path.join(folder, "kavri.exe")], env=run_env, capture_output=True,
-                              timeout=60)
-        status, stderr = done.returncode, done.stderr.decode(errors="replace").replace("\r", "")
-    except subprocess.TimeoutExpired:
-        status, stderr = "timeout", ""
+    # Files, not pipes: Wine's own processes, which outlive the program, inherit them.
+    with open(os.path.join(folder, "stderr"), "wb") as errors:
+        try:
+            status = subprocess.run(["wine", os.path.join(folder, "kavri.exe")], env=run_env,
+                                    stdout=subprocess.DEVNULL, stderr=errors, timeout=60).returncode
+        except subprocess.TimeoutExpired:
+            status = "timeout"
+    stderr = open(os.path.join(folder, "stderr"), encoding="utf-8", errors="replace").read().replace("\r", "")
     # Wine's browser starts the recorder on its own: wait for what is expected, then a little longer for
     # anything more.
     for _ in range(40):
@@ -357,7 +368,10 @@ def extra_checks(c, lines):
             found.append(f"no profile folder {folder}")
     if c["check"] == "assets":
         urls = [f"{ORIGIN}{path}" for path in ASSET_PATHS]
-        probe = subprocess.run(["wine", asset_probe, *urls], env=env, capture_output=True).stdout.decode()
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["wine", asset_probe, *urls], env=env, stdout=out, stderr=subprocess.DEVNULL)
+            out.seek(0)
+            probe = out.read().decode()
         expected = probe.replace("\r", "").splitlines()
         answers = [line for line in lines if line.startswith("answer WebResourceRequestedArgs#")][1:]
         completes = [line for line in lines if re.fullmatch(r"Deferral#\d+\.Complete", line)]
@@ -406,6 +420,7 @@ def main():
     started = time.monotonic()
     passed = failed = 0
     calls = set()
+    server = None
     try:
         wine("wineboot", "-i")
         wine("reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f")
@@ -419,7 +434,7 @@ def main():
             if only and only not in c["name"]:
                 continue
             if c["dpi"] != dpi:
-                set_dpi(c["dpi"])
+                server = set_dpi(c["dpi"], server)
                 dpi = c["dpi"]
             if c["check"] == "profile":
                 shutil.rmtree(os.path.join(local_app_data(), "com.pellora.kavri"), ignore_errors=True)
@@ -439,6 +454,8 @@ def main():
             sys.stdout.flush()
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
+        if server:
+            server.wait(timeout=60)
         xvfb.terminate()
         if not os.environ.get("KAVRI_KEEP_JOURNALS"):
             shutil.rmtree(work, ignore_errors=True)

@@ -708,20 +708,7 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
     if (scenario.paint_probe) engine().post_after(150, [parent] { journal_paint(parent); });
     engine().post_after(scenario.controller_delay,
                         [self = Ref<Environment>(this), parent, handler = Ref(handler)] {
-                          const Scenario& s = engine().scenario();
-                          HRESULT result = s.controller_failure;
-                          if (s.close_during_creation) result = s.creation_after_close;
-                          if (SUCCEEDED(result) && !IsWindow(parent))
-                            result = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
-                          journal("complete CreateCoreWebView2Controller " + hresult(result));
-                          if (FAILED(result)) {
-                            handler->Invoke(result, nullptr);
-                            return;
-                          }
-                          Ref<WebView> view(new WebView);
-                          Ref<Controller> controller(new Controller(parent, view.get()));
-                          engine().controller_made(controller.get(), view.get(), parent);
-                          handler->Invoke(S_OK, controller.get());
+                          self->complete_controller(parent, handler.get());
                         });
     return S_OK;
   }
@@ -733,6 +720,21 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
     if (response == nullptr) return E_POINTER;
     Ref<Response> made(new Response(content, status, utf8(reason), utf8(headers)));
     return hand_out(made.get(), response);
+  }
+  // Which the engine answers when the window is gone meanwhile is the scenario's to say.
+  static void complete_controller(HWND parent,
+                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    const Scenario& s = engine().scenario();
+    const HRESULT result = s.close_during_creation ? s.creation_after_close : s.controller_failure;
+    journal("complete CreateCoreWebView2Controller " + hresult(result));
+    if (FAILED(result)) {
+      handler->Invoke(result, nullptr);
+      return;
+    }
+    Ref<WebView> view(new WebView);
+    Ref<Controller> controller(new Controller(parent, view.get()));
+    engine().controller_made(controller.get(), view.get(), parent);
+    handler->Invoke(S_OK, controller.get());
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* value) override {
     call("get_BrowserVersionString");
