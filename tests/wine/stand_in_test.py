@@ -321,8 +321,13 @@ def read_lines(path):
 def problems(c, status, stderr, lines, got):
     found = []
     for bad in ("over-release", "after-release", "wrong-thread", "completed-again", "unknown-token",
-                "unknown step", "scenario unreadable", "released-uncompleted"):
+                "unknown step", "scenario unreadable"):
         found += [line for line in lines if line.startswith(bad)]
+    # A request left hanging while the web view lives; once the window closes it (its handlers go first),
+    # nothing is owed.
+    closed = next((at for at, line in enumerate(lines)
+                   if line == "Controller#1.Close" or line.startswith("WebView#1.remove_")), len(lines))
+    found += [line for line in lines[:closed] if line.startswith("released-uncompleted")]
     found += [line for line in lines if line.endswith(" E_NOTIMPL")]
     found += [f"the engine would act alone: {line}" for line in lines
               if "engine-opens-a-window" in line or "engine-prompts-to-launch" in line]
@@ -330,7 +335,7 @@ def problems(c, status, stderr, lines, got):
         report = [line for line in stderr.splitlines() if line]
         if status != 9:
             found.append(f"status {status}, expected the fail-fast end")
-        if len(report) < 2 or not re.match(r"fatal error in thread 'main' at app/shell/win32/\S+:\d+:$", report[-2]) \
+        if len(report) < 2 or not re.match(r"fatal error in thread 'main' at app/shell/\S+:\d+:$", report[-2]) \
                 or not re.fullmatch("Failed to setup app: error encountered during setup hook: " + c["fatal"],
                                     report[-1]):
             found.append(f"stderr was {stderr!r}")

@@ -13,7 +13,7 @@
 // Steps, run in order once the first navigation has been answered, each from the message loop:
 //   navigate <uri> | redirect <uri>    a top-level navigation the page starts (or a redirect of one)
 //   request <uri>                      a resource request of the page
-//   request-then-close <uri>           the same, and at once WM_CLOSE to the window
+//   request-then-close <uri>           the same, with WM_CLOSE already waiting in the window's queue
 //   new-window <uri>                   a page asks for a new window
 //   launch <uri> <initiating origin>   the page navigates to a scheme of an outside application
 //   message <source origin> <json>     a web message
@@ -204,8 +204,9 @@ void Engine::run_step(std::size_t at) {
   } else if (word == "request") {
     request(rest);
   } else if (word == "request-then-close") {
-    request(rest);
+    // WM_CLOSE first in the queue, so that it comes before the program's answer from its workers.
     PostMessageW(window, WM_CLOSE, 0, 0);
+    request(rest);
   } else if (word == "new-window") {
     new_window(rest);
   } else if (word == "launch") {
