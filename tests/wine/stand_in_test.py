@@ -104,10 +104,6 @@ def case(name, scenario=(), expect=(), absent=(), handed=(), fatal=None, dpi=96,
                       fatal=fatal, dpi=dpi, check=check))
 
 
-def answer(kind, outcome):
-    return f"answer {kind}* {outcome}"
-
-
 # Creation: everything in force before the first navigation, and in the right order.
 case("creation: profile folder, start arguments, settings, scripts and filter before the first navigation",
      expect=[
