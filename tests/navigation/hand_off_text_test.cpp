@@ -8,8 +8,6 @@
 namespace kavri {
 namespace {
 
-using std::string_view_literals::operator""sv;
-
 TEST(HandOffText, EncodesEveryByteThatIsNotAUrlCodePoint) {
   const struct {
     std::string_view url;
@@ -27,7 +25,7 @@ TEST(HandOffText, EncodesEveryByteThatIsNotAUrlCodePoint) {
       {"mailto:x\" /switch \"y", "mailto:x%22%20/switch%20%22y"},
       {"tel:1\\\" --x", "tel:1%5C%22%20--x"},
       {"mailto:a<b>c^d`e{f|g}h", "mailto:a%3Cb%3Ec%5Ed%60e%7Bf%7Cg%7Dh"},
-      {"tel:1\t2\n3\r\x7f\0004"sv, "tel:1%092%0A3%0D%7F%004"},  // \000 then 4
+      {std::string_view("tel:1\t2\n3\r\x7f\0004", 13), "tel:1%092%0A3%0D%7F%004"},  // \000, then 4
       // Bytes outside ASCII, one escape each.
       {"mailto:b\xc3\xbc"
        "cher@example.com",
