@@ -1,5 +1,5 @@
 // The navigation decision on an allowed and on a refused URL: time per call, and heap allocations per
-// call counted through the replaced global operator new (none on the allowed path).
+// call counted through the replaced global operator new (none on the allowed path but for a blob).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -58,6 +58,10 @@ BENCHMARK_CAPTURE(BM_AllowNavigation, allowed_service,
 // The last host rule: a gateway subdomain.
 BENCHMARK_CAPTURE(BM_AllowNavigation, allowed_gateway,
                   "https://checkout." + std::string(kavri::settings::kGatewayDomainB) + "/pay?token=1");
+// A blob is decided by the origin its path carries, which takes a parse of that path.
+BENCHMARK_CAPTURE(BM_AllowNavigation, allowed_service_blob,
+                  "blob:https://" + std::string(kavri::settings::kServiceHost) +
+                      "/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11");
 BENCHMARK_CAPTURE(BM_AllowNavigation, refused_handed_off,
                   std::string("https://www.example.com/outside/link?q=1"));
 BENCHMARK_CAPTURE(BM_AllowNavigation, refused_not_handed_off, std::string("file:///etc/passwd"));

@@ -12,7 +12,8 @@
 namespace kavri {
 
 // Opens `url` with the handler the desktop has registered for its scheme, or, given a program, starts
-// that program with the text as its one argument (never through a shell). Shows nothing; a failure
+// that program with the text as its one argument (never through a shell). The system gets
+// hand_off_text(url), so that the text stays one argument on every platform. Shows nothing; a failure
 // comes back as the system's error.
 Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "src/hand_off.h"
+#include "src/hand_off_text.h"
 
 namespace kavri {
 namespace {
@@ -18,14 +19,15 @@ Error take(GError* error) {
 }  // namespace
 
 Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program) {
+  const std::string text = hand_off_text(url);
   GError* error = nullptr;
   if (!program) {
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) {
       return take(error);
     }
     return {};
   }
-  char* argv[] = {const_cast<char*>(program->c_str()), const_cast<char*>(url.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>(program->c_str()), const_cast<char*>(text.c_str()), nullptr};
   if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
     return take(error);
   }

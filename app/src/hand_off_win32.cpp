@@ -6,13 +6,14 @@
 
 #include "base/text_win32.h"
 #include "src/hand_off.h"
+#include "src/hand_off_text.h"
 
 namespace kavri {
 
 static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the launch record of 64-bit Windows");
 
 Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program) {
-  const std::wstring text = to_wide(url);
+  const std::wstring text = to_wide(hand_off_text(url));
   const std::wstring file = program ? to_wide(*program) : text;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

@@ -1,6 +1,6 @@
-"""What Kavri's end-to-end tests run against: a local TLS service for made-up hosts, a CONNECT proxy that
-sends those hosts to it, a test desktop whose default handlers record what they are given, and the
-kavri-e2e program itself, driven through its event lines, its window and a page agent.
+"""What Kavri's end-to-end tests run against: a local service for made-up hosts (TLS, and plain http), a
+proxy that sends those hosts to it, a test desktop whose default handlers record what they are given,
+and the kavri-e2e program itself, driven through its event lines, its window and a page agent.
 
 The page agent is a service page ("/home" by default) whose script long-polls the service for a piece of
 JavaScript, runs it and posts the outcome back, so a test can act inside the page that the real window
@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SERVICE_HOST = os.environ["KAVRI_SERVICE_HOST"]
 SERVICE_ORIGIN = "https://" + SERVICE_HOST
 GATEWAY_HOST = "pay." + os.environ["KAVRI_GATEWAY_DOMAIN_A"]
+ASSET_HOST = os.environ["KAVRI_ASSET_HOST"]
 OUTSIDE_HOST = "outside.example"
 HOSTS = (SERVICE_HOST, OUTSIDE_HOST, GATEWAY_HOST)
 USER_AGENT_TOKEN = "KavriDesktop/1.0"
@@ -69,6 +70,7 @@ def make_certificate(folder, hosts):
 
 class Request:
     def __init__(self, handler, body):
+        self.scheme = "https" if isinstance(handler.request, ssl.SSLSocket) else "http"
         self.method = handler.command
         self.host = (handler.headers.get("Host") or "").split(":")[0]
         split = urllib.parse.urlsplit(handler.path)
@@ -80,7 +82,7 @@ class Request:
         self.time = time.monotonic()
 
     def __repr__(self):
-        return f"{self.method} https://{self.host}{self.target}"
+        return f"{self.method} {self.scheme}://{self.host}{self.path}"
 
 
 class Response:
@@ -214,15 +216,18 @@ class QuietServer(http.server.ThreadingHTTPServer):
 
 
 class Service:
-    """The HTTPS server behind every made-up host. Routes are (host, path) -> Response or callable."""
+    """The HTTPS server behind every made-up host, and its plain-http twin for the same routes. Routes are
+    (host, path) -> Response or callable; every request but the page agent's is kept in requests."""
 
     def __init__(self, cert, key, timeout):
         self.port = free_port()
+        self.http_port = free_port()
         self.agent = Agent(timeout)
         self.requests = []
         self._lock = threading.Lock()
         self._routes = {}
         self._server = None
+        self._http_server = None
         self._context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self._context.load_cert_chain(cert, key)
         self.route(SERVICE_HOST, "/icon.png", Response(PNG, content_type="image/png"))
@@ -233,9 +238,10 @@ class Service:
     def route(self, host, path, answer):
         self._routes[(host, path)] = answer
 
-    def requests_to(self, host, path=None):
+    def requests_to(self, host, path=None, since=0):
         with self._lock:
-            return [r for r in self.requests if r.host == host and (path is None or r.path == path)]
+            return [r for r in self.requests
+                    if r.host == host and (path is None or r.path == path) and r.time >= since]
 
     def start(self):
         service = self
@@ -246,7 +252,8 @@ class Service:
             def setup(self):
                 # The handshake runs here, on the connection's own thread, so that one slow client
                 # cannot hold up the accepting loop.
-                self.request.do_handshake()
+                if isinstance(self.request, ssl.SSLSocket):
+                    self.request.do_handshake()
                 super().setup()
 
             def log_message(self, *args):
@@ -285,12 +292,16 @@ class Service:
         self._server.server_bind()
         self._server.server_activate()
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
+        self._http_server = QuietServer(("127.0.0.1", self.http_port), Handler)
+        self._http_server.daemon_threads = True
+        threading.Thread(target=self._http_server.serve_forever, daemon=True).start()
 
     def stop(self):
-        if self._server:
-            self._server.shutdown()
-            self._server.server_close()
-            self._server = None
+        for server in (self._server, self._http_server):
+            if server:
+                server.shutdown()
+                server.server_close()
+        self._server = self._http_server = None
 
     def _agent(self, request):
         if request.path == "/agent/next":
@@ -301,16 +312,18 @@ class Service:
 
 
 class Proxy:
-    """An HTTP proxy that tunnels CONNECT for the made-up hosts to the service and refuses everything
-    else, so nothing reaches the real network. Logs every request it gets.
+    """An HTTP proxy that tunnels CONNECT for the made-up hosts to the service, forwards their plain-http
+    requests to the service's plain-http twin and refuses everything else, so nothing reaches the real
+    network. Logs every connection it gets, by its first request.
 
     A tunnel it cannot open is dropped without an answer, as a host that is down drops a direct
     connection: the web engine takes a proxy's error answer to CONNECT for the site's own response."""
 
-    def __init__(self, upstream_port, hosts):
+    def __init__(self, upstream_port, http_port, hosts):
         self.port = free_port()
         self.log = []  # (monotonic time, method, host, outcome)
         self._upstream_port = upstream_port
+        self._http_port = http_port
         self._hosts = set(hosts)
         proxy = self
 
@@ -325,17 +338,23 @@ class Proxy:
                 method, target = head.split(b" ", 2)[:2]
                 method, target = method.decode(), target.decode()
                 host = target.rsplit(":", 1)[0] if method == "CONNECT" else urllib.parse.urlsplit(target).hostname
-                if method != "CONNECT" or host not in proxy._hosts:
+                if host not in proxy._hosts:
                     proxy.log.append((time.monotonic(), method, host, "refused"))
                     return
+                port = proxy._upstream_port if method == "CONNECT" else proxy._http_port
                 try:
-                    upstream = socket.create_connection(("127.0.0.1", proxy._upstream_port))
+                    upstream = socket.create_connection(("127.0.0.1", port))
                 except OSError:
                     proxy.log.append((time.monotonic(), method, host, "down"))
                     return
-                proxy.log.append((time.monotonic(), method, host, "tunnel"))
+                proxy.log.append((time.monotonic(), method, host, "tunnel" if method == "CONNECT" else "forward"))
                 with upstream:
-                    self.request.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+                    if method == "CONNECT":
+                        self.request.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+                    else:
+                        # The request in absolute form goes on as it came; the service reads its path
+                        # and Host header alike.
+                        upstream.sendall(head)
                     sockets = [self.request, upstream]
                     while True:
                         readable, _, _ = select.select(sockets, [], [], 30)
@@ -354,6 +373,10 @@ class Proxy:
 
     def connects_to(self, host):
         return [entry for entry in self.log if entry[1] == "CONNECT" and entry[2] == host]
+
+    def entries_for(self, host, since=0):
+        """Every connection for host since the given monotonic time, tunnelled, forwarded or refused."""
+        return [entry for entry in self.log if entry[2] == host and entry[0] >= since]
 
     def stop(self):
         self._server.shutdown()
@@ -594,7 +617,7 @@ class World:
         self.service = Service(self.cert, key, self.TIMEOUT)
         if start_service:
             self.service.start()
-        self.proxy = Proxy(self.service.port, HOSTS)
+        self.proxy = Proxy(self.service.port, self.service.http_port, HOSTS)
         self.desktop = Desktop(os.path.join(self.folder, "user"))
         self.runs = []
 
@@ -612,6 +635,7 @@ class World:
             lines += [f"  {e[0] - kavri.started:7.2f}s  " + "  ".join(e[1:]) for e in kavri.events]
         lines.append("hand-offs: " + repr(self.desktop.handoffs()))
         lines.append("requests: " + ", ".join(repr(r) for r in self.service.requests[-30:]))
+        lines.append("proxy: " + ", ".join(f"{method} {host} {outcome}" for _, method, host, outcome in self.proxy.log[-30:]))
         return "\n".join(lines)
 
     def stop(self):

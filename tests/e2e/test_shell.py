@@ -7,11 +7,13 @@ agent and checks what the program printed, what the handler received and that th
 
 import json
 import os
+import socketserver
 import subprocess
+import threading
 import time
 import unittest
 
-from harness import (GATEWAY_HOST, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, USER_AGENT_TOKEN,
+from harness import (ASSET_HOST, GATEWAY_HOST, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, USER_AGENT_TOKEN,
                      AgentError, Response, World, agent_page, artefact_folder, page, wait_until,
                      window_brand_pixels)
 
@@ -31,12 +33,13 @@ document.body.append(a);
 await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 """
 
+# The click comes once the command's outcome is on its way: a cancelled navigation may stop the page's
+# requests, and a lost outcome would have the agent run the command, and click, again.
 SCRIPTED_CLICK = """
 const a = document.createElement("a");
 a.href = %(href)s;
 document.body.append(a);
-a.click();
-a.remove();
+after(() => { a.click(); a.remove(); });
 """
 
 
@@ -48,6 +51,10 @@ class ShellTest(unittest.TestCase):
         service.route(OUTSIDE_HOST, "/frame-start", page("frame", script="location.replace('/frame?step=2')"))
         service.route(OUTSIDE_HOST, "/frame", page("frame", "an outside frame", FRAME_SCRIPT))
         service.route(GATEWAY_HOST, "/checkout", agent_page())
+        service.route(OUTSIDE_HOST, "/blob-attack", page("an outside frame", script=BLOB_ATTACK_SCRIPT))
+        for host in (SERVICE_HOST, GATEWAY_HOST, OUTSIDE_HOST):
+            service.route(host, "/bridge-frame", page("frame", script=BRIDGE_FRAME_SCRIPT))
+        service.route(OUTSIDE_HOST, "/srcdoc-host", page("frame", script=SRCDOC_HOST_SCRIPT))
         cls.kavri = cls.world.start_kavri()
         cls.home = service.agent.wait_instance(1)
 
@@ -129,6 +136,14 @@ class ShellTest(unittest.TestCase):
         for request in self.world.service.requests:
             self.assertEqual(request.headers.get("user-agent"), USER_AGENT, repr(request))
 
+    def assert_nothing_reached(self, host):
+        """Nothing for host since the case began: no request at its server, no connection at the proxy
+        (not even a tunnel that carried no request)."""
+        self.assertEqual(self.world.service.requests_to(host, since=self.started_at), [],
+                         f"a refused request reached {host}\n{self.world.story()}")
+        self.assertEqual(self.world.proxy.entries_for(host, self.started_at), [],
+                         f"the engine connected for {host}\n{self.world.story()}")
+
     def test_outside_link_is_cancelled_and_handed_off_once(self):
         url = f"https://{OUTSIDE_HOST}/docs?q=1#part"
         instance, href = self.fresh_page()
@@ -137,23 +152,136 @@ class ShellTest(unittest.TestCase):
         self.assert_cancelled(url)
         self.assert_handed_off_once(url)
         self.assert_page_stayed(instance, href)
-        self.assertEqual(self.world.service.requests_to(OUTSIDE_HOST, "/docs"), [],
-                         f"the refused request reached the outside server\n{self.world.story()}")
+        # A clicked link is where the engine would open a connection ahead of the navigation.
+        self.assert_nothing_reached(OUTSIDE_HOST)
+
+    def test_refused_requests_never_reach_their_server(self):
+        for scheme in ("http", "https"):
+            outside = f"{scheme}://{OUTSIDE_HOST}"
+            cases = [
+                ("link click", f"{outside}/clicked", lambda url: (
+                    self.run_js(FULL_WINDOW_LINK % {"href": json.dumps(url), "target": json.dumps("")}),
+                    self.kavri.click_window())),
+                ("server redirect", f"{outside}/landing", lambda url: self.navigate(
+                    "'/redirect?to=' + encodeURIComponent(%s)" % json.dumps(url))),
+                ("form POST", f"{outside}/form", lambda url: self.run_js(SUBMIT_FORM % {"action": json.dumps(url)})),
+            ]
+            for name, url, attempt in cases:
+                with self.subTest(f"{scheme} {name}"):
+                    instance, href = self.fresh_page()
+                    attempt(url)
+                    self.assert_cancelled(url)
+                    self.assert_handed_off_once(url)
+                    self.assert_page_stayed(instance, href)
+                    self.assert_nothing_reached(OUTSIDE_HOST)
+            with self.subTest(f"{scheme} second attempt"):
+                url = f"{outside}/again"
+                instance, href = self.fresh_page()
+                for attempt in (1, 2):
+                    self.navigate(json.dumps(url))
+                    self.assertIsNotNone(wait_until(lambda: self.new_handoffs() == [url] * attempt, WAIT),
+                                         f"attempt {attempt} was not handed off\n{self.world.story()}")
+                    self.assert_page_stayed(instance, href)
+                self.assert_nothing_reached(OUTSIDE_HOST)
+
+    def test_the_asset_host_elsewhere_on_the_loopback_address_stays_out_of_the_window(self):
+        # A local server on a port of its own, as any program of the user's could run; the window shows
+        # only the asset scheme's pages, so http and https on the asset host are outside places.
+        local = LocalServer()
+        self.addCleanup(local.stop)
+        for url in (f"http://{ASSET_HOST}:{local.port}/", f"https://{ASSET_HOST}:{local.port}/",
+                    f"http://{ASSET_HOST}/"):
+            with self.subTest(url):
+                instance, href = self.fresh_page()
+                self.navigate(json.dumps(url))
+                self.assert_cancelled(url)
+                self.assert_handed_off_once(url)
+                self.assert_page_stayed(instance, href)
+                self.assertEqual(local.connections, 0, f"the local server was reached\n{self.world.story()}")
+                self.assert_nothing_reached(ASSET_HOST)
+
+    def test_an_outside_frame_cannot_send_the_window_to_its_own_blob(self):
+        instance, href = self.fresh_page()
+        _, blob = self.run_js(f"""
+            const ready = new Promise(resolve => addEventListener("message", e => resolve(e.data), {{once: true}}));
+            const frame = document.createElement("iframe");
+            frame.src = "https://{OUTSIDE_HOST}/blob-attack";
+            frame.style.cssText = "position:fixed;inset:0;width:100%;height:100%;border:0";
+            document.body.append(frame);
+            return await Promise.race([ready, new Promise(resolve => setTimeout(() => resolve(null), {WAIT * 1000}))]);
+            """)
+        self.assertTrue(blob and blob.startswith(f"blob:https://{OUTSIDE_HOST}/"), f"no blob from the frame: {blob}")
+        self.kavri.click_window()  # the user activation that lets a cross-origin frame move the top
+        self.assert_cancelled(blob)
+        time.sleep(QUIET)
+        self.assertEqual(self.new_handoffs(), [], self.world.story())
+        self.assertEqual(window_brand_pixels(self.kavri), 0, "the window shows the frame's blob page")
+        self.assert_page_stayed(instance, href)
+
+    def test_the_services_own_blob_loads_in_the_window(self):
+        agent = self.world.service.agent
+        self.fresh_page()
+        pages = len(agent.instances)
+        _, blob = self.run_js(f"""
+            const html = '<!doctype html><title>blob</title><script>' +
+                'setTimeout(() => location.href = "{SERVICE_ORIGIN}/home", 500)</' + 'script>';
+            const url = URL.createObjectURL(new Blob([html], {{type: "text/html"}}));
+            after(() => {{ location.href = url; }});
+            return url;
+            """)
+        self.assertTrue(blob.startswith(f"blob:{SERVICE_ORIGIN}/"), blob)
+        self.assertIsNotNone(self.kavri.wait_event("load-finished", lambda f: f[0] == blob, WAIT, self.mark),
+                             f"the service's blob did not load\n{self.world.story()}")
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        self.assertEqual(self.new_handoffs(), [], self.world.story())
+
+    def test_bridge_credits_each_frame_with_its_documents_origin(self):
+        outside = f"https://{OUTSIDE_HOST}"
+        frames = {
+            # name: (frame attributes, the origin the permission look-up must see)
+            "service": (f'src="{SERVICE_ORIGIN}/bridge-frame"', SERVICE_ORIGIN),
+            "gateway": (f'src="https://{GATEWAY_HOST}/bridge-frame"', f"https://{GATEWAY_HOST}"),
+            "outside": (f'src="{outside}/bridge-frame"', outside),
+            # Served by the service host, but sandboxed into an opaque origin.
+            "sandboxed": (f'sandbox="allow-scripts" src="{SERVICE_ORIGIN}/bridge-frame"', "null"),
+            # An about:srcdoc document inside an outside frame has that frame's origin.
+            "srcdoc": (f'src="{outside}/srcdoc-host"', outside),
+            "data": ("src=\"data:text/html,<script>__KAVRI__.invoke('frame|data').catch(() => {})</script>\"", "null"),
+        }
+        instance, href = self.fresh_page()
+        markup = "".join(f"<iframe name={name} {attributes}></iframe>" for name, (attributes, _) in frames.items())
+        self.run_js(f"document.body.innerHTML = {json.dumps(markup)}")
+        for name, (_, origin) in frames.items():
+            with self.subTest(name):
+                seen = self.kavri.wait_event("command", lambda f: f[0] == "frame|" + name, WAIT, self.mark)
+                self.assertIsNotNone(seen, f"no request from the {name} frame\n{self.world.story()}")
+                self.assertEqual(seen[1], ["frame|" + name, origin, "refused"], self.world.story())
+        self.assert_page_stayed(instance, href)
 
     def test_mail_and_phone_links_are_handed_off_once(self):
-        for url in ("mailto:someone@example.com?subject=Books", "tel:+15551234567"):
+        cases = [
+            ("mailto:someone@example.com?subject=Books", "mailto:someone@example.com?subject=Books"),
+            ("tel:+15551234567", "tel:+15551234567"),
+            # What the serialisation keeps of an opaque path reaches the handler percent-encoded, as one
+            # argument.
+            ('mailto:x" /switch "y', "mailto:x%22%20/switch%20%22y"),
+        ]
+        for url, handed_off in cases:
             with self.subTest(url=url):
                 instance, href = self.fresh_page()
                 self.run_js(SCRIPTED_CLICK % {"href": json.dumps(url)})
                 self.assert_cancelled(url)
-                self.assert_handed_off_once(url)
+                self.assert_handed_off_once(handed_off)
                 self.assert_page_stayed(instance, href)
 
     def test_file_and_unknown_scheme_links_go_nowhere(self):
         note = os.path.join(self.world.folder, "note.txt")
         with open(note, "w") as f:
             f.write("a local file\n")
-        for url in ("file://" + note, "kavri-e2e-unknown:thing", f"ftp://{OUTSIDE_HOST}/file"):
+        # The allowed hosts count over http and https only: under another scheme they go nowhere either.
+        for url in ("file://" + note, "kavri-e2e-unknown:thing", f"ftp://{OUTSIDE_HOST}/file",
+                    f"ftp://{GATEWAY_HOST}/file", f"file://{SERVICE_HOST}/share",
+                    f"kavri-e2e-unknown://{SERVICE_HOST}/open"):
             with self.subTest(url=url):
                 instance, href = self.fresh_page()
                 self.run_js(SCRIPTED_CLICK % {"href": json.dumps(url)})
@@ -208,6 +336,19 @@ class ShellTest(unittest.TestCase):
         _, href = self.run_js("return location.href")
         self.assertEqual(href, f"https://{GATEWAY_HOST}/checkout")
         self.assertEqual(self.new_handoffs(), [], self.world.story())
+
+    def test_plain_http_to_the_service_loads_through_the_proxy(self):
+        # What the refused-request checks rely on: plain http for a made-up host does reach its server.
+        agent = self.world.service.agent
+        self.fresh_page()
+        pages = len(agent.instances)
+        self.navigate(json.dumps(f"http://{SERVICE_HOST}/home"))
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        _, href = self.run_js("return location.href")
+        self.assertEqual(href, f"http://{SERVICE_HOST}/home")
+        plain = [r for r in self.world.service.requests_to(SERVICE_HOST, "/home", self.started_at) if r.scheme == "http"]
+        self.assertEqual(len(plain), 1, self.world.story())
+        self.assertIn("forward", [entry[3] for entry in self.world.proxy.entries_for(SERVICE_HOST, self.started_at)])
 
     def test_new_windows_open_nothing(self):
         instance, href = self.fresh_page()
@@ -299,6 +440,64 @@ class ShellTest(unittest.TestCase):
         shown = wait_until(lambda: window_brand_pixels(self.kavri) > 1000, WAIT, step=0.5)
         self.assertTrue(shown, "the window does not show the page's heading")
         self.kavri.screenshot(os.path.join(artefact_folder(), "home.png"))
+
+
+# The frame's own blob, a page in the launcher's brand colour that could pass for the service; one click
+# in the frame sends the top there.
+BLOB_ATTACK_SCRIPT = """
+const html = '<!doctype html><title>Sign in</title><body style="margin:0;background:#0e6b52"><h1>Sign in</h1>';
+const url = URL.createObjectURL(new Blob([html], {type: "text/html"}));
+document.body.style.cssText = "margin:0;height:100vh;background:#fee";
+document.addEventListener("click", () => { top.location.href = url; });
+parent.postMessage(url, "*");
+"""
+
+BRIDGE_FRAME_SCRIPT = """
+window.__KAVRI__.invoke("frame|" + window.name, {}).catch(() => {});
+"""
+
+SRCDOC_HOST_SCRIPT = """
+const frame = document.createElement("iframe");
+frame.srcdoc = "<script>__KAVRI__.invoke('frame|srcdoc', {}).catch(() => {})</" + "script>";
+document.body.append(frame);
+"""
+
+SUBMIT_FORM = """
+const form = document.createElement("form");
+form.method = "post";
+form.action = %(action)s;
+const field = document.createElement("input");
+field.name = "secret";
+field.value = "the books";
+form.append(field);
+document.body.append(form);
+after(() => form.submit());
+"""
+
+
+class LocalServer:
+    """Any program on the loopback address: counts the connections it gets and answers each with a page
+    in the launcher's brand colour."""
+
+    def __init__(self):
+        self.connections = 0
+        server = self
+
+        class Handler(socketserver.BaseRequestHandler):
+            def handle(self):
+                server.connections += 1
+                body = b'<!doctype html><body style="background:#0e6b52">a local server'
+                self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n%s"
+                                     % (len(body), body))
+
+        self._server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
+        self._server.daemon_threads = True
+        self.port = self._server.server_address[1]
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self._server.shutdown()
+        self._server.server_close()
 
 
 FRAME_SCRIPT = """

@@ -39,13 +39,14 @@ std::string upper(std::string_view text) {
 }
 
 // Fills the build settings into a case's text, so the tables hold whatever values the build was
-// configured with: {scheme}, {asset}, {service}, {a}, {b}; {SERVICE} and {A} in upper case.
+// configured with: {scheme}, {asset}, {origin} (the local asset origin), {service}, {a}, {b}; {SERVICE}
+// and {A} in upper case.
 std::string expand(std::string_view pattern) {
   const std::pair<std::string_view, std::string> fields[] = {
-      {"{scheme}", std::string(settings::kAssetScheme)},  {"{asset}", std::string(settings::kAssetHost)},
-      {"{service}", std::string(settings::kServiceHost)}, {"{SERVICE}", upper(settings::kServiceHost)},
-      {"{a}", std::string(settings::kGatewayDomainA)},    {"{A}", upper(settings::kGatewayDomainA)},
-      {"{b}", std::string(settings::kGatewayDomainB)},
+      {"{scheme}", std::string(settings::kAssetScheme)}, {"{asset}", std::string(settings::kAssetHost)},
+      {"{origin}", std::string(settings::kAssetOrigin)}, {"{service}", std::string(settings::kServiceHost)},
+      {"{SERVICE}", upper(settings::kServiceHost)},      {"{a}", std::string(settings::kGatewayDomainA)},
+      {"{A}", upper(settings::kGatewayDomainA)},         {"{b}", std::string(settings::kGatewayDomainB)},
   };
   std::string out(pattern);
   for (const auto& [field, value] : fields) {
@@ -65,13 +66,12 @@ url::Url parsed(std::string_view text) {
 TEST(AllowNavigation, AllowsTheLocalSchemesTheServiceAndTheGateways) {
   const std::string_view cases[] = {
       // The launcher page and the service's home page.
-      "http://{asset}/",
-      "http://{asset}/index.html",
+      "{origin}/",
+      "{origin}/index.html?x=1#top",
       "https://{service}/home",
-      // Any scheme and any port on an allowed host.
+      // Plain http and any port on an allowed host.
       "http://{service}/home",
       "https://{service}:8443/home",
-      "wss://{service}/socket",
       "https://{SERVICE}/home",
       "HTTPS://{SERVICE}:443/",
       // The gateways themselves and their subdomains at any depth.
@@ -85,9 +85,14 @@ TEST(AllowNavigation, AllowsTheLocalSchemesTheServiceAndTheGateways) {
       "about:blank",
       "about:srcdoc",
       "data:text/html,<script>location='https://evil.example/'</script>",
-      "blob:https://evil.example/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11",
       "{scheme}://localhost/index.html",
       "{scheme}://evil.example/",
+      // Blobs that the service or a gateway made: their origin is one the window may show.
+      "blob:https://{service}/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11",
+      "blob:http://{service}:8080/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11",
+      "blob:HTTPS://{SERVICE}/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11#part",
+      "blob:https://checkout.{a}/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11",
+      "blob:https://{b}/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11",
   };
   for (const std::string_view pattern : cases) {
     const std::string text = expand(pattern);
@@ -123,6 +128,12 @@ TEST(AllowNavigation, RefusesAndHandsOffOtherWebMailAndTelephoneUrls) {
       {"http://0x7f.1/", "http://127.0.0.1/"},
       {"https://[::1]/", "https://[::1]/"},
       {"https://[2001:DB8:0:0::1]:443/", "https://[2001:db8::1]/"},
+      // The local asset host on another scheme or port, or a name beside it, is whatever listens on the
+      // loopback address there.
+      {"http://{asset}:8080/", "http://{asset}:8080/"},
+      {"https://{asset}/", "https://{asset}/"},
+      {"http://www.{asset}/", "http://www.{asset}/"},
+      {"http://{asset}./", "http://{asset}./"},
       // Mail and telephone links have no host.
       {"mailto:books@example.com?subject=Invoice%2042", "mailto:books@example.com?subject=Invoice%2042"},
       {"tel:+441632960961", "tel:+441632960961"},
@@ -154,6 +165,28 @@ TEST(AllowNavigation, CancelsOtherSchemesWithoutHandingOff) {
       "ws://example.com/",
       // A non-special scheme keeps its host as written, so an upper-case allowed host is another host.
       "sc://{SERVICE}/",
+      // An allowed host on a scheme other than http and https: a network share, a file server, an
+      // application's own scheme, a socket.
+      "file://{service}/share",
+      "file://checkout.{a}/share/invoice.pdf",
+      "ftp://pay.{a}/",
+      "myapp://{service}/open",
+      "myapp://{b}/",
+      "wss://{service}/socket",
+      // Blobs of an origin the window may not show: another site, an opaque origin (the URL Standard
+      // reads an origin only from an http, https or file path), a path that is no URL.
+      "blob:https://evil.example/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11",
+      "blob:https://{service}.evil.example/5f6c2a1e",
+      "blob:https://www.{service}/5f6c2a1e",
+      "blob:https://not{a}/5f6c2a1e",
+      "blob:http://{asset}:8080/5f6c2a1e",
+      "blob:null/5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11",
+      "blob:file://{service}/5f6c2a1e",
+      "blob:ftp://{service}/5f6c2a1e",
+      "blob:myapp://{service}/5f6c2a1e",
+      "blob:blob:https://{service}/5f6c2a1e",
+      "blob:5f6c2a1e-0d8b-4c1e-9a57-0b7d7e1b2f11",
+      "blob:",
   };
   for (const std::string_view pattern : cases) {
     const std::string text = expand(pattern);
@@ -162,6 +195,24 @@ TEST(AllowNavigation, CancelsOtherSchemesWithoutHandingOff) {
     EXPECT_FALSE(allow_navigation(parsed(text), hand_off));
     EXPECT_TRUE(hand_off.urls.empty());
   }
+}
+
+// The local asset host counts only as the origin that this platform's engine serves: on Windows
+// http://<asset host>, on Linux, where the asset scheme serves the built-in pages, not at all.
+TEST(AllowNavigation, TheLocalAssetHostHoldsOnlyAsThePlatformsAssetOrigin) {
+  const std::string plain_http = expand("http://{asset}");
+  const bool served_over_http = settings::kAssetOrigin == plain_http;
+  for (const std::string& text : {plain_http + "/", plain_http + ":80/index.html"}) {
+    SCOPED_TRACE(text);
+    RecordingHandOff hand_off;
+    EXPECT_EQ(allow_navigation(parsed(text), hand_off), served_over_http);
+    EXPECT_EQ(hand_off.urls.size(), served_over_http ? 0U : 1U);
+  }
+  // The blob of the asset origin has the origin the URL Standard gives it: its own over http, none for
+  // the asset scheme.
+  RecordingHandOff hand_off;
+  EXPECT_EQ(allow_navigation(parsed(expand("blob:{origin}/5f6c2a1e")), hand_off), served_over_http);
+  EXPECT_TRUE(hand_off.urls.empty());
 }
 
 TEST(AllowNavigation, AFailedHandOffStillCancelsAndIsAskedAgainNextTime) {

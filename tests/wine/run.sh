@@ -154,6 +154,47 @@ hand_off_case 'HTTPS://Example.COM:443/a/../b?q=1#part' 'https://example.com/b?q
 hand_off_case 'mailto:Someone@Example.com?subject=Hi there' 'mailto:Someone@Example.com?subject=Hi%20there' \
   "hand-off: a mailto URL reaches the mail program as its serialisation"
 
+# --- The handed-off text on a handler's command line: Windows puts the text into the command that the
+# scheme's application is registered with, here a recorder of its arguments for tel:. Whatever the URL
+# holds, the application gets exactly one argument, the address with its quotes, spaces and backslashes
+# percent-encoded. The local asset origin is allowed only as WebView2 serves it, without a port.
+recorder_command="\"$(winepath -w "$probes/argument_recorder.exe" 2>/dev/null)\" \"$(winepath -w "$work/arguments" 2>/dev/null)\" \"%1\""
+wine reg add 'HKCR\tel' /ve /d 'URL:tel' /f >/dev/null 2>&1
+wine reg add 'HKCR\tel' /v 'URL Protocol' /d '' /f >/dev/null 2>&1
+wine reg add 'HKCR\tel\shell\open\command' /ve /d "$recorder_command" /f >/dev/null 2>&1
+wineserver -w
+arguments_case() {  # URL as written, the one argument expected; name
+  rm -f "$work/arguments"
+  local out got
+  out=$(wine "$probes/hand_off_probe.exe" navigate "$1" 2>&1 | tr -d '\r')
+  for _ in $(seq 20); do [ -s "$work/arguments" ] && break; sleep 0.5; done
+  sleep 0.5
+  got=$(tr -d '\r' <"$work/arguments" 2>/dev/null)
+  if [ "$out" != refused ]; then
+    fail "$3" "the allow-list answered '$out'"
+  elif [ "$got" != "$2" ]; then
+    fail "$3" "the handler got the arguments [$(paste -sd '|' <<<"$got")], expected [$2]"
+  else
+    pass "$3"
+  fi
+}
+arguments_case 'tel:+1" /switch "y' 'tel:+1%22%20/switch%20%22y' \
+  "hand-off text: quotes and spaces stay inside the handler's one argument"
+arguments_case 'tel:1\" x\\" ^&|<>' 'tel:1%5C%22%20x%5C%5C%22%20%5E&%7C%3C%3E' \
+  "hand-off text: backslashes before quotes and the shell's characters stay inside the one argument"
+hand_off_case 'mailto:x" /switch "y' 'mailto:x%22%20/switch%20%22y' \
+  "hand-off text: a mailto URL with a quoted switch reaches the mail program as one encoded address"
+out=$(wine "$probes/hand_off_probe.exe" navigate 'http://kavri.localhost/index.html' 2>&1 | tr -d '\r')
+if [ "$out" = allowed ]; then
+  pass "local asset origin: http://kavri.localhost is allowed"
+else
+  fail "local asset origin" "the allow-list answered '$out' for http://kavri.localhost/index.html"
+fi
+hand_off_case 'http://kavri.localhost:8080/' 'http://kavri.localhost:8080/' \
+  "local asset origin: another port on the asset host is refused and handed off"
+hand_off_case 'https://kavri.localhost/' 'https://kavri.localhost/' \
+  "local asset origin: https on the asset host is refused and handed off"
+
 # A scheme with no handler: the system says so in a message box of its own (the record asks for no
 # quiet failure), which Escape closes; the failure comes back as a value and the caller goes on.
 rm -f "$work/handed-off" "$work/hand-off-status"

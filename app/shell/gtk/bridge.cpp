@@ -35,7 +35,8 @@ constexpr char kEntryScript[] = R"js((() => {
 })();)js";
 
 // The bridge script, in the isolated world: the only code that can reach the message handler. The
-// origin it sends is its own document's, read in a world the page cannot touch.
+// origin it sends is its own document's (self.origin), read in a world the page cannot touch; the
+// address's origin would credit a sandboxed frame with its host, and a srcdoc frame with nobody.
 constexpr char kBridgeScript[] = R"js((() => {
   const handler = window.webkit.messageHandlers.kavri;
   window.addEventListener("kavri:invoke", (event) => {
@@ -44,7 +45,7 @@ constexpr char kBridgeScript[] = R"js((() => {
     try { request = JSON.parse(event.detail); } catch (e) { return; }
     const answer = (result) => window.dispatchEvent(
       new CustomEvent("kavri:answer", { detail: JSON.stringify({ id: request.id, ...result }) }));
-    handler.postMessage({ command: String(request.command), payload: request.payload, origin: location.origin })
+    handler.postMessage({ command: String(request.command), payload: request.payload, origin: self.origin })
       .then((value) => answer({ ok: true, value }),
             (error) => answer({ ok: false, error: String(error && error.message !== undefined ? error.message : error) }));
   });

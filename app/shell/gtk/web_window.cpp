@@ -13,6 +13,21 @@ namespace {
 
 using GText = std::unique_ptr<char, GFreeDeleter>;
 
+// On a click on a link the engine opens a connection to the link's host at once (a proxy CONNECT and the
+// TLS handshake), ahead of the navigation and of the page guard, which stops only the request: a refused
+// host would still learn of the click. The same feature serves <link rel=preconnect>. An engine that
+// lacks it has nothing to turn off.
+void turn_off_link_preconnect(WebKitSettings* settings) {
+  using FeatureList = RefPtr<WebKitFeatureList, webkit_feature_list_ref, webkit_feature_list_unref>;
+  const FeatureList features = FeatureList::adopt(webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) == "LinkPreconnect") {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+}
+
 const char* header(WebKitURIRequest* request, const char* name) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
   return headers == nullptr ? nullptr : soup_message_headers_get_one(headers, name);
@@ -44,6 +59,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
       "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
       "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
       nullptr));
+  turn_off_link_preconnect(settings.get());
   view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context(), "network-session", session,
                    "settings", settings.get(), "user-content-manager", bridge_->content(), nullptr)));
