@@ -13,18 +13,9 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view text
                      [text](const std::string& pattern) { return matches_pattern(pattern, text); });
 }
 
-// Equal to `prefix` followed by `rest`, without building the text.
-bool is_concatenation(std::string_view text, std::string_view prefix, std::string_view rest) {
-  return text.size() == prefix.size() + rest.size() && text.starts_with(prefix) && text.ends_with(rest);
-}
-
-// The local asset origin as each engine serves it: "http://" + asset host where the engine intercepts
-// requests to that host (WebView2), asset scheme + "://localhost" where the scheme is registered with the
-// engine (WebKitGTK).
-bool is_local_origin(std::string_view origin) {
-  return is_concatenation(origin, "http://", settings::kAssetHost) ||
-         is_concatenation(origin, settings::kAssetScheme, "://localhost");
-}
+// Only the local asset origin as this platform's engine serves it: the other engine's form of it is an
+// ordinary address here (on Linux, http://kavri.localhost is whatever listens on the loopback).
+bool is_local_origin(std::string_view origin) { return origin == settings::kAssetOrigin; }
 
 bool holds(const Grant& grant, std::string_view window_label, std::string_view webview_label,
            std::string_view origin) {

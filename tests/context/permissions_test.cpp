@@ -11,8 +11,11 @@
 namespace kavri {
 namespace {
 
-const std::string kLocal = "http://" + std::string(settings::kAssetHost);
-const std::string kLocalScheme = std::string(settings::kAssetScheme) + "://localhost";
+// The local asset origin as this platform serves it, and as the other engine would.
+const std::string kLocal = std::string(settings::kAssetOrigin);
+const std::string kOtherEngineLocal = kLocal == "http://" + std::string(settings::kAssetHost)
+                                          ? std::string(settings::kAssetScheme) + "://localhost"
+                                          : "http://" + std::string(settings::kAssetHost);
 const std::string kService = std::string(settings::kServiceOrigin);
 const std::string kGateway = "https://checkout." + std::string(settings::kGatewayDomainA);
 
@@ -27,7 +30,7 @@ TEST(Permissions, ThisBuildRefusesEveryCommandFromEveryOrigin) {
   const Permissions permissions = make_permissions();
   const Request requests[] = {
       {"system-browser|open_url", "main", "main", kLocal},
-      {"system-browser|open_url", "main", "main", kLocalScheme},
+      {"system-browser|open_url", "main", "main", kOtherEngineLocal},
       {"system-browser|open_url", "main", "main", kService},
       {"system-browser|open_url", "main", "main", kGateway},
       // A window-size query that a default set would allow: default sets grant nothing by themselves.
@@ -82,8 +85,8 @@ TEST(Permissions, GrantsOnlyWhenAnAllowedGrantHoldsAndNoDeniedOneDoes) {
   const Permissions p = granting_tables();
   const Case cases[] = {
       {{"local|cmd", "main", "main", kLocal}, 1},
-      {{"local|cmd", "main", "main", kLocalScheme}, 1},
-      {{"local|cmd", "main", "main", kLocalScheme + ":8080"}, 0},
+      {{"local|cmd", "main", "main", kOtherEngineLocal}, 0},  // what a local server there would be
+      {{"local|cmd", "main", "main", kLocal + ":8080"}, 0},
       {{"local|cmd", "main", "main", "https://" + std::string(settings::kAssetHost)}, 0},
       {{"local|cmd", "main", "main", kService}, 0},      // remote origin, local grant
       {{"local|cmd", "other", "other", kLocal}, 0},      // another window
