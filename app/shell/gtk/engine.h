@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "shell/app_state.h"
@@ -36,12 +38,16 @@ class Engine final : public shell::Engine {
   WebKitWebContext* web_context() const { return web_context_.get(); }
   // The profile, made with the first window; fails when its folders cannot be made.
   Result<WebKitNetworkSession*> network_session();
+  // The profile's file of what the user let each site do; known once the network session is made.
+  const std::string& permission_store_path() const { return permission_store_path_; }
 
  private:
   App::State& state_;
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitNetworkSession> network_session_;
+  std::vector<SignalConnection> session_signals_;  // undone before the session goes
+  std::string permission_store_path_;
 };
 
 }  // namespace kavri::shell::gtk
