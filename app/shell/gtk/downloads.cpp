@@ -108,19 +108,19 @@ class Download {
     name_ = safe_download_name(suggested == nullptr ? "" : suggested);
     const std::string folder = download_folder();
     if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
-      fail(g_strerror(errno));
+      fail(g_strerror(errno), true);
       return true;
     }
     auto reserved = reserve_name(folder, name_);
     if (!reserved) {
-      fail(reserved.error().message);
+      fail(reserved.error().message, true);
       return true;
     }
     final_path_ = std::move(reserved.value());
     name_ = display_name(final_path_);
     GText temp(g_build_filename(folder.c_str(), ".kavri-download-XXXXXX", nullptr));
     if (g_mkdtemp_full(temp.get(), 0700) == nullptr) {
-      fail(g_strerror(errno));
+      fail(g_strerror(errno), true);
       return true;
     }
     temp_folder_ = temp.get();
@@ -138,7 +138,7 @@ class Download {
       return;
     }
     if (g_rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
-      fail(g_strerror(errno));
+      fail(g_strerror(errno), false);
       return;
     }
     ended_ = true;
@@ -149,13 +149,15 @@ class Download {
     final_path_.clear();
   }
 
-  // Stops the download, removes what it made and tells the user, once.
-  void fail(const std::string& reason) {
+  // Removes what the download made and tells the user, once; stops it too unless the engine has.
+  void fail(const std::string& reason, bool stop) {
     if (ended_) {
       return;
     }
     ended_ = true;
-    webkit_download_cancel(download_.get());
+    if (stop) {
+      webkit_download_cancel(download_.get());
+    }
     discard();
     if (!name_.empty()) {
       show("Could not download \u201c" + name_ + "\u201d: " + reason, false);
@@ -214,7 +216,7 @@ class Download {
   static void on_failed(WebKitDownload* /*download*/, GError* error, gpointer self) noexcept {
     auto* download = static_cast<Download*>(self);
     if (!download->refused_) {
-      download->fail(error->message);
+      download->fail(error->message, false);
     }
   }
   static void on_finished(WebKitDownload* /*download*/, gpointer self) noexcept {
