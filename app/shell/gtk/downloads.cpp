@@ -1,11 +1,14 @@
 #include "shell/gtk/downloads.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <glib/gstdio.h>
+
+#include <string_view>
+
 #include <unistd.h>
 
-#include <cerrno>
-#include <string_view>
 #include <utility>
 #include <vector>
 

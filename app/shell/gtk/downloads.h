@@ -2,13 +2,15 @@
 // no earlier file is ever overwritten or removed, and the window tells the user how it went.
 #pragma once
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <functional>
+
+#include <gtk/gtk.h>
+
 #include <list>
 #include <memory>
 #include <string>
+
+#include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "url/url.h"

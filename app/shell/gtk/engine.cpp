@@ -1,8 +1,9 @@
 #include "shell/gtk/engine.h"
 
+#include <cerrno>
+
 #include <glib/gstdio.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,7 +44,8 @@ Result<std::string> make_folder(const char* parent, const std::string& identifie
 }
 
 // Every download belongs to the window whose page started it; one without a window is not kept.
-void on_download_started(WebKitNetworkSession* /*session*/, WebKitDownload* download, gpointer /*data*/) noexcept {
+void on_download_started(WebKitNetworkSession* /*session*/, WebKitDownload* download,
+                         gpointer /*data*/) noexcept {
   if (WebWindow* window = WebWindow::of(webkit_download_get_web_view(download)); window != nullptr) {
     window->take_download(download);
   } else {

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include <vector>
+
+#include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
 

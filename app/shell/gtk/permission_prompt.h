@@ -4,11 +4,12 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
 

@@ -52,8 +52,8 @@ void route_page_print(WebKitUserContentManager* content) {
                              "  const handler = window.webkit.messageHandlers.kavriPrint;\n"
                              "  window.print = function print() { handler.postMessage(''); };\n"
                              "})();",
-                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                             nullptr, nullptr));
+                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(content, script.get());
 }
 

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include <string_view>
+
+#include <webkit/webkit.h>
 
 namespace kavri::shell::gtk::test_hooks {
 

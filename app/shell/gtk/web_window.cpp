@@ -114,7 +114,8 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   signals_.emplace_back(view_.get(), "context-menu", G_CALLBACK(trim_context_menu), nullptr);
   signals_.emplace_back(view_.get(), "print", G_CALLBACK(on_print), this);
   route_page_print(bridge_->content());
-  signals_.emplace_back(bridge_->content(), (std::string("script-message-received::") + kPrintMessage).c_str(),
+  signals_.emplace_back(bridge_->content(),
+                        (std::string("script-message-received::") + kPrintMessage).c_str(),
                         G_CALLBACK(on_page_print), this);
   signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
   signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
@@ -348,7 +349,8 @@ gboolean WebWindow::on_print(WebKitWebView* view, WebKitPrintOperation* /*operat
   return TRUE;
 }
 
-void WebWindow::on_page_print(WebKitUserContentManager* /*content*/, JSCValue* /*message*/, gpointer self) noexcept {
+void WebWindow::on_page_print(WebKitUserContentManager* /*content*/, JSCValue* /*message*/,
+                              gpointer self) noexcept {
   auto* window = static_cast<WebWindow*>(self);
   print_page(window->view(), window->window_.get());
 }

@@ -3,17 +3,18 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <webkit/webkit.h>
+
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/gtk/bridge.h"
-#include "shell/gtk/engine.h"
 #include "shell/gtk/downloads.h"
+#include "shell/gtk/engine.h"
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/permission_prompt.h"
