@@ -202,8 +202,8 @@ class EverydayTest(unittest.TestCase):
         self.assertEqual(self.world.desktop.handoffs()[self.handoffs_before:], [url])
         self.assertEqual(self.world.service.requests_to(OUTSIDE_HOST), [], self.world.story())
         self.assertNotIn("statement.pdf", self.saved())
-        self.assertEqual(self.kavri.events_since(self.mark, "download")[-1:], [["refused", url, ""]]
-                         if self.kavri.events_since(self.mark, "download") else [], self.world.story())
+        saving = [e for e in self.kavri.events_since(self.mark, "download") if e[0] != "refused"]
+        self.assertEqual(saving, [], self.world.story())
         self.assertEqual(self.run_js("return location.href"), (instance, SERVICE_ORIGIN + "/home"))
 
     def test_the_context_menu_of_a_link_opens_no_window_and_fetches_nothing(self):
@@ -299,6 +299,31 @@ class EverydayTest(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: not self.window_titled("Print"), WAIT, step=0.3),
                                 "the print dialog did not close")
                 self.run_js("return 1")
+
+    def test_copy_and_paste_and_script_dialogs_still_work(self):
+        self.fresh_page()
+        self.run_js("""
+            document.body.innerHTML = '<input id="from" value="Invoice 2026-001" ' +
+                'style="position:fixed;left:0;top:0;width:50%;height:100%"><input id="to" ' +
+                'style="position:fixed;left:50%;top:0;width:50%;height:100%">';
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            """)
+        window = str(self.kavri.window())
+        self.focus()
+        xdotool("mousemove", "--window", window, "100", "400")
+        xdotool("click", "1")
+        self.key("ctrl+a", "ctrl+c")
+        xdotool("mousemove", "--window", window, "1000", "400")
+        xdotool("click", "1")
+        self.key("ctrl+v")
+        pasted = wait_until(lambda: self.run_js("return document.getElementById('to').value")[1], 5, step=0.3)
+        self.assertEqual(pasted, "Invoice 2026-001")
+        # A confirm() waits for the user's answer in the window; Enter gives it.
+        self.run_js("after(() => { window.answer = confirm('Delete the draft?'); })")
+        time.sleep(QUIET)
+        self.key("Return")
+        self.assertIs(wait_until(lambda: self.run_js("return window.answer")[1] is not None, 10, step=0.3), True)
+        self.assertIs(self.run_js("return window.answer")[1], True)
 
     # permissions and notifications
 
