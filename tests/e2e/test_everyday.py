@@ -225,8 +225,10 @@ class EverydayTest(unittest.TestCase):
             """)
         selected = "const s = getSelection(); return s.rangeCount ? s.anchorNode.parentElement.id : ''"
         self.key("ctrl+f")
+        self.wait_event("widget", lambda f: f[0] == "find-entry")
         xdotool("type", "--delay", "50", "alpha")
-        self.assertEqual(self.wait_event("find", lambda f: f[0] == "alpha")[1], "3")
+        # Each letter typed is a search of its own; the last one counts the three matches.
+        self.wait_event("find", lambda f: f == ["alpha", "3"])
         first = wait_until(lambda: self.run_js(selected)[1], WAIT, step=0.3)
         self.assertEqual(first, "a", "the first match is not selected")
         self.kavri.screenshot(os.path.join(artefact_folder(), "find-bar.png"))
@@ -234,15 +236,16 @@ class EverydayTest(unittest.TestCase):
                  ("shift+F3", "c")]
         for key, expected in steps:
             self.key(key)
-            self.assertEqual(wait_until(lambda: self.run_js(selected)[1] == expected, 5, step=0.2) and expected,
-                             expected, f"after {key}: {self.run_js(selected)[1]}")
+            wait_until(lambda: self.run_js(selected)[1] == expected, 5, step=0.2)
+            self.assertEqual(self.run_js(selected)[1], expected, f"after {key}")
         self.begin()
         self.key("Escape")
         self.assertEqual(self.wait_event("find", lambda f: f[0] == ""), ["", "0"])
         # The keyboard is back in the page.
         self.run_js("window.typed = ''; addEventListener('keydown', e => { window.typed += e.key; })")
         xdotool("key", "--delay", "100", "x", "y")
-        self.assertEqual(wait_until(lambda: self.run_js("return window.typed")[1], 5), "xy")
+        wait_until(lambda: self.run_js("return window.typed")[1] == "xy", 5, step=0.2)
+        self.assertEqual(self.run_js("return window.typed")[1], "xy")
 
     def test_reload_keys_reload_and_bypass_the_cache(self):
         agent = self.world.service.agent

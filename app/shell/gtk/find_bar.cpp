@@ -73,8 +73,17 @@ FindBar::~FindBar() { signals_.clear(); }
 
 void FindBar::open() {
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), TRUE);
-  gtk_widget_grab_focus(entry_);
   gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+  // A bar that is only now being revealed may not take the focus yet; then it does once it is shown.
+  if (gtk_widget_grab_focus(entry_) == FALSE) {
+    g_signal_connect(entry_, "map", G_CALLBACK(+[](GtkWidget* entry, gpointer) noexcept {
+                       g_signal_handlers_disconnect_matched(entry, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                            nullptr, entry);
+                       gtk_widget_grab_focus(entry);
+                     }),
+                     entry_);
+  }
+  test_hooks::watch_widget(entry_, "find-entry");
 }
 
 void FindBar::step(bool forward) {
