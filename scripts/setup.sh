@@ -11,6 +11,9 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev
   # end-to-end tests: display, screenshots, local TLS service, page tests
   xvfb xauth xdotool imagemagick openssl python3 chromium
+  # end-to-end tests of dialogs and notifications: a small window manager, a session bus, a stand-in
+  # notification service
+  openbox dbus-daemon python3-gi gir1.2-glib-2.0
   # icons
   librsvg2-bin icnsutils icoutils
   # Windows build and its tests

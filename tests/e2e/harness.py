@@ -86,10 +86,16 @@ class Request:
 
 
 class Response:
-    def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8", headers=()):
+    """cut_after: send only that many bytes of the body, then drop the connection, as a server that
+    fails half-way does. delay: seconds to wait before answering, as a long poll does."""
+
+    def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8", headers=(), cut_after=None,
+                 delay=0):
         self.body = body.encode() if isinstance(body, str) else body
         self.status = status
         self.headers = [("Content-Type", content_type), ("Cache-Control", "no-store"), *headers]
+        self.cut_after = cut_after
+        self.delay = delay
 
 
 def page(title, body="", script=""):
@@ -274,13 +280,22 @@ class Service:
                         answer = page("Not here", "not here") if request.host == SERVICE_HOST else \
                             page(request.host, request.host)
                         answer.status = 404 if request.host == SERVICE_HOST else 200
+                if answer.delay:
+                    time.sleep(answer.delay)
                 self.send_response(answer.status)
                 for name, value in answer.headers:
                     self.send_header(name, value)
                 self.send_header("Content-Length", str(len(answer.body)))
                 self.end_headers()
-                if self.command != "HEAD":
+                if self.command == "HEAD":
+                    return
+                if answer.cut_after is None:
                     self.wfile.write(answer.body)
+                    return
+                self.wfile.write(answer.body[:answer.cut_after])
+                self.wfile.flush()
+                self.close_connection = True
+                self.request.shutdown(socket.SHUT_RDWR)
 
             do_GET = do_POST = do_HEAD = handle_one
 
@@ -317,10 +332,11 @@ class Proxy:
     network. Logs every connection it gets, by its first request.
 
     A tunnel it cannot open is dropped without an answer, as a host that is down drops a direct
-    connection: the web engine takes a proxy's error answer to CONNECT for the site's own response."""
+    connection; with answer_failures it is answered "502 Bad Gateway" instead, as most proxies do."""
 
-    def __init__(self, upstream_port, http_port, hosts):
+    def __init__(self, upstream_port, http_port, hosts, answer_failures=False):
         self.port = free_port()
+        self.answer_failures = answer_failures
         self.log = []  # (monotonic time, method, host, outcome)
         self._upstream_port = upstream_port
         self._http_port = http_port
@@ -346,6 +362,10 @@ class Proxy:
                     upstream = socket.create_connection(("127.0.0.1", port))
                 except OSError:
                     proxy.log.append((time.monotonic(), method, host, "down"))
+                    if proxy.answer_failures:
+                        body = b"<h1>Bad gateway</h1>"
+                        self.request.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/html\r\n"
+                                             b"Content-Length: %d\r\nConnection: close\r\n\r\n%s" % (len(body), body))
                     return
                 proxy.log.append((time.monotonic(), method, host, "tunnel" if method == "CONNECT" else "forward"))
                 with upstream:
@@ -607,7 +627,7 @@ class World:
     # takes many seconds to start and to load a page.
     TIMEOUT = 60
 
-    def __init__(self, name, start_service=True):
+    def __init__(self, name, start_service=True, proxy_answers_failures=False):
         program = os.environ.get("KAVRI_E2E_PROGRAM", "")
         if not os.access(program, os.X_OK):
             raise RuntimeError(f"kavri-e2e is missing ({program!r}): build the kavri-e2e target first")
@@ -617,7 +637,7 @@ class World:
         self.service = Service(self.cert, key, self.TIMEOUT)
         if start_service:
             self.service.start()
-        self.proxy = Proxy(self.service.port, self.service.http_port, HOSTS)
+        self.proxy = Proxy(self.service.port, self.service.http_port, HOSTS, proxy_answers_failures)
         self.desktop = Desktop(os.path.join(self.folder, "user"))
         self.runs = []
 
@@ -643,3 +663,96 @@ class World:
             kavri.kill()
         self.proxy.stop()
         self.service.stop()
+
+
+# --- the desktop's services ------------------------------------------------------------------------------
+
+def start_window_manager(folder):
+    """A small real window manager on the test display, for what only shows with one: dialogs placed
+    over their window and given the focus. Returns its process, to be ended by the caller."""
+    with open(os.path.join(folder, "openbox.stderr"), "wb") as log:
+        manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", "/dev/null"],
+                                   stdout=subprocess.DEVNULL, stderr=log)
+    # It is up once it owns the screen's window-manager selection.
+    def running():
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
+        return "window id" in out
+    if not wait_until(running, 10, step=0.1):
+        manager.kill()
+        raise RuntimeError("the window manager did not start")
+    return manager
+
+
+NOTIFICATION_SERVER = r"""
+import sys
+from gi.repository import Gio, GLib
+
+INTERFACE = '''
+<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation">
+    <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    <arg type="s" direction="out"/>
+  </method>
+  <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+</interface></node>'''
+ids = iter(range(1, 1 << 30))
+
+def call(connection, sender, path, interface, method, parameters, invocation):
+    if method == "Notify":
+        app, _, _, summary, body = parameters.unpack()[:5]
+        print("notify\t%s\t%s\t%s" % (app, summary, body), flush=True)
+        invocation.return_value(GLib.Variant("(u)", (next(ids),)))
+    elif method == "GetCapabilities":
+        invocation.return_value(GLib.Variant("(as)", (["body"],)))
+    elif method == "GetServerInformation":
+        invocation.return_value(GLib.Variant("(ssss)", ("kavri-e2e", "kavri", "1", "1.2")))
+    else:
+        invocation.return_value(None)
+
+def acquired(connection, name):
+    connection.register_object("/org/freedesktop/Notifications",
+                               Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0], call, None, None)
+
+def owned(connection, name):
+    print("ready", flush=True)
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
+                 acquired, owned, lambda *a: sys.exit(1))
+GLib.MainLoop().run()
+"""
+
+
+class NotificationServer:
+    """The desktop's notification service on the session bus, recording every notification it is
+    asked to show."""
+
+    def __init__(self):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise RuntimeError("no session bus: run the tests under dbus-run-session")
+        self.shown = []  # (application, summary, body)
+        self.process = subprocess.Popen([sys.executable, "-c", NOTIFICATION_SERVER], stdout=subprocess.PIPE, text=True)
+        self._ready = threading.Event()
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self._ready.wait(10):
+            self.stop()
+            raise RuntimeError("the notification service did not start")
+
+    def _read(self):
+        for line in self.process.stdout:
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] == "ready":
+                self._ready.set()
+            elif fields[0] == "notify":
+                self.shown.append(tuple(fields[1:]))
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()

@@ -18,8 +18,8 @@ OFFLINE_BRAND_PIXELS = 4500
 
 
 class LauncherTest(unittest.TestCase):
-    def start(self, name, start_service):
-        world = World(name, start_service)
+    def start(self, name, start_service, proxy_answers_failures=False):
+        world = World(name, start_service, proxy_answers_failures)
         self.addCleanup(world.stop)
         return world, world.start_kavri()
 
@@ -42,7 +42,18 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(kavri.events_since(mark, "load-finished"), [], world.story())
 
     def test_offline_view_then_home_by_itself_once_the_service_starts(self):
-        world, kavri = self.start("launcher-down", False)
+        self.offline_then_home(*self.start("launcher-down", False))
+
+    # The proxy refuses the tunnel with "502 Bad Gateway". The HTTP library under the engine gives that
+    # status to the request itself, without TLS, and the engine takes it for the service's answer: the
+    # probe succeeds and the window leaves for a home page that the proxy never served. Nothing the
+    # shell is told about a page's subresource lets it fail the probe, so this stays open for now.
+    @unittest.expectedFailure
+    def test_offline_view_behind_a_proxy_that_answers_the_failed_tunnel(self):
+        world, kavri = self.start("launcher-proxy-502", False, proxy_answers_failures=True)
+        self.offline_then_home(world, kavri)
+
+    def offline_then_home(self, world, kavri):
         loaded = kavri.wait_event("load-finished", lambda f: f[0] == LAUNCHER, world.TIMEOUT)
         self.assertIsNotNone(loaded, world.story())
         self.assertTrue(wait_until(lambda: world.proxy.connects_to(SERVICE_HOST), world.TIMEOUT),

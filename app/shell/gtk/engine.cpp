@@ -1,14 +1,16 @@
 #include "shell/gtk/engine.h"
 
+#include <cerrno>
+
 #include <glib/gstdio.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/page_guard.h"
+#include "shell/gtk/permission_prompt.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/gtk/web_window.h"
 
@@ -39,6 +41,16 @@ Result<std::string> make_folder(const char* parent, const std::string& identifie
     return Error{"cannot create the folder " + std::string(path.get()) + ": " + g_strerror(errno)};
   }
   return std::string(path.get());
+}
+
+// Every download belongs to the window whose page started it; one without a window is not kept.
+void on_download_started(WebKitNetworkSession* /*session*/, WebKitDownload* download,
+                         gpointer /*data*/) noexcept {
+  if (WebWindow* window = WebWindow::of(webkit_download_get_web_view(download)); window != nullptr) {
+    window->take_download(download);
+  } else {
+    webkit_download_cancel(download);
+  }
 }
 
 void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
@@ -99,6 +111,11 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   webkit_cookie_manager_set_persistent_storage(
       webkit_network_session_get_cookie_manager(network_session_.get()), cookies.get(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  session_signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
+                                nullptr);
+  const GText permissions(g_build_filename(data.value().c_str(), "permissions", nullptr));
+  permission_store_path_ = permissions.get();
+  share_notification_permissions(web_context_.get(), permission_store_path_);
   test_hooks::network_session_created(network_session_.get());
   return network_session_.get();
 }

@@ -2,11 +2,15 @@
 // shares, and the profile's network session.
 #pragma once
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <functional>
+
+#include <gtk/gtk.h>
+
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <webkit/webkit.h>
 
 #include "base/result.h"
 #include "shell/app_state.h"
@@ -36,12 +40,16 @@ class Engine final : public shell::Engine {
   WebKitWebContext* web_context() const { return web_context_.get(); }
   // The profile, made with the first window; fails when its folders cannot be made.
   Result<WebKitNetworkSession*> network_session();
+  // The profile's file of what the user let each site do; known once the network session is made.
+  const std::string& permission_store_path() const { return permission_store_path_; }
 
  private:
   App::State& state_;
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitNetworkSession> network_session_;
+  std::vector<SignalConnection> session_signals_;  // undone before the session goes
+  std::string permission_store_path_;
 };
 
 }  // namespace kavri::shell::gtk

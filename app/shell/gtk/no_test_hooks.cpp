@@ -10,4 +10,10 @@ void navigation(std::string_view /*uri*/, bool /*allowed*/) {}
 void new_window(std::string_view /*uri*/) {}
 void command(std::string_view /*key*/, std::string_view /*origin*/, bool /*refused*/) {}
 
+void download(std::string_view /*event*/, std::string_view /*subject*/, std::string_view /*detail*/) {}
+void find(std::string_view /*text*/, unsigned /*matches*/) {}
+void context_menu(std::string_view /*actions*/) {}
+void permission(std::string_view /*kind*/, std::string_view /*origin*/, std::string_view /*decision*/) {}
+void watch_widget(GtkWidget* /*widget*/, std::string_view /*name*/) {}
+
 }  // namespace kavri::shell::gtk::test_hooks

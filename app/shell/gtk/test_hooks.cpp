@@ -74,4 +74,52 @@ void command(std::string_view key, std::string_view origin, bool refused) {
   emit({"command", key, origin, refused ? "refused" : "granted"});
 }
 
+void download(std::string_view event, std::string_view subject, std::string_view detail) {
+  emit({"download", event, subject, detail});
+}
+
+void find(std::string_view text, unsigned matches) { emit({"find", text, std::to_string(matches)}); }
+
+void context_menu(std::string_view actions) { emit({"context-menu", actions}); }
+
+void permission(std::string_view kind, std::string_view origin, std::string_view decision) {
+  emit({"permission", kind, origin, decision});
+}
+
+// Reported once its place has held for a few frames: a notice that is still being laid out, or one that
+// the next notice pushes up, is not where a click should go.
+void watch_widget(GtkWidget* widget, std::string_view name) {
+  struct Watch {
+    std::string name;
+    std::string place;
+    int steady = 0;
+  };
+  gtk_widget_add_tick_callback(
+      widget,
+      +[](GtkWidget* shown, GdkFrameClock*, gpointer data) noexcept -> gboolean {
+        auto& watch = *static_cast<Watch*>(data);
+        GtkNative* native = gtk_widget_get_native(shown);
+        graphene_rect_t bounds;
+        if (native == nullptr || !gtk_widget_get_mapped(shown) ||
+            !gtk_widget_compute_bounds(shown, GTK_WIDGET(native), &bounds)) {
+          return G_SOURCE_CONTINUE;
+        }
+        double x = 0;
+        double y = 0;
+        gtk_native_get_surface_transform(native, &x, &y);
+        const auto number = [](double value) { return std::to_string(static_cast<int>(value)); };
+        std::string place = number(x + bounds.origin.x) + '\t' + number(y + bounds.origin.y) + '\t' +
+                            number(bounds.size.width) + '\t' + number(bounds.size.height);
+        watch.steady = place == watch.place ? watch.steady + 1 : 0;
+        watch.place = std::move(place);
+        if (watch.steady < 10) {
+          return G_SOURCE_CONTINUE;
+        }
+        emit({"widget", watch.name, watch.place});
+        return G_SOURCE_REMOVE;
+      },
+      new Watch{.name = std::string(name), .place = {}, .steady = 0},
+      +[](gpointer data) { delete static_cast<Watch*>(data); });
+}
+
 }  // namespace kavri::shell::gtk::test_hooks

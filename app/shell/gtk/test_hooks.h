@@ -3,9 +3,11 @@
 // hooks of no_test_hooks.cpp.
 #pragma once
 
-#include <webkit/webkit.h>
+#include <gtk/gtk.h>
 
 #include <string_view>
+
+#include <webkit/webkit.h>
 
 namespace kavri::shell::gtk::test_hooks {
 
@@ -15,5 +17,14 @@ void main_response(std::string_view uri, unsigned status, std::string_view conte
 void navigation(std::string_view uri, bool allowed);
 void new_window(std::string_view uri);
 void command(std::string_view key, std::string_view origin, bool refused);
+// event is "started", "finished", "failed" or "refused"; subject the file or the refused address.
+void download(std::string_view event, std::string_view subject, std::string_view detail);
+void find(std::string_view text, unsigned matches);
+// The stock actions of a context menu as it is shown.
+void context_menu(std::string_view actions);
+void permission(std::string_view kind, std::string_view origin, std::string_view decision);
+// Reports where the widget is, in its surface's coordinates, once it is first drawn, so that a test can
+// click it.
+void watch_widget(GtkWidget* widget, std::string_view name);
 
 }  // namespace kavri::shell::gtk::test_hooks

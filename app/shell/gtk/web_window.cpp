@@ -5,11 +5,17 @@
 #include <utility>
 
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/context_menu.h"
 #include "shell/gtk/page_guard.h"
+#include "shell/gtk/print.h"
+#include "shell/gtk/shortcuts.h"
 #include "shell/gtk/test_hooks.h"
 
 namespace kavri::shell::gtk {
 namespace {
+
+// Where a web view keeps the window it belongs to.
+constexpr char kWindowKey[] = "kavri-web-window";
 
 using GText = std::unique_ptr<char, GFreeDeleter>;
 
@@ -34,6 +40,10 @@ const char* header(WebKitURIRequest* request, const char* name) {
 }
 
 }  // namespace
+
+WebWindow* WebWindow::of(WebKitWebView* view) {
+  return view == nullptr ? nullptr : static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey));
+}
 
 Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& engine,
                                                    WindowDescription description, StartPage start) {
@@ -80,12 +90,33 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
         gdk_memory_texture_new(static_cast<int>(icon->width), static_cast<int>(icon->height),
                                GDK_MEMORY_R8G8B8A8, bytes.get(), static_cast<gsize>(icon->width) * 4));
   }
-  gtk_window_set_child(window_.get(), GTK_WIDGET(view_.get()));
+  // The find bar above the page, the download notices over its foot.
+  find_bar_ = std::make_unique<FindBar>(view_.get());
+  downloads_ =
+      std::make_unique<Downloads>([this](const url::Url& target) { return decide_top_level(target); });
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_append(GTK_BOX(column), find_bar_->widget());
+  gtk_widget_set_vexpand(GTK_WIDGET(view_.get()), TRUE);
+  gtk_box_append(GTK_BOX(column), GTK_WIDGET(view_.get()));
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), column);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), downloads_->notices());
+  gtk_window_set_child(window_.get(), overlay);
   guard_input();
+  add_shortcuts(window_.get(), view_.get(), *find_bar_);
+  permissions_ = std::make_unique<PermissionPrompt>(engine.application(), window_.get(), view_.get(),
+                                                    engine.permission_store_path());
+  g_object_set_data(G_OBJECT(view_.get()), kWindowKey, this);
 
   signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   signals_.emplace_back(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  signals_.emplace_back(view_.get(), "context-menu", G_CALLBACK(trim_context_menu), nullptr);
+  signals_.emplace_back(view_.get(), "print", G_CALLBACK(on_print), this);
+  route_page_print(bridge_->content());
+  signals_.emplace_back(bridge_->content(),
+                        (std::string("script-message-received::") + kPrintMessage).c_str(),
+                        G_CALLBACK(on_page_print), this);
   signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
   signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
 }
@@ -93,15 +124,17 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
 WebWindow::~WebWindow() {
   // Signals first: nothing may call back into a window that is half gone.
   signals_.clear();
+  // The engine may keep the view a while longer, for a download that is still running.
+  g_object_set_data(G_OBJECT(view_.get()), kWindowKey, nullptr);
   if (window_) {
     gtk_window_destroy(window_.get());
   }
 }
 
 // Zoom by Ctrl+wheel and by pinching is the engine's; it never sees those events. A file dragged onto
-// the window is taken here, ahead of the web view, and answered as handled, so no page receives it and
-// the window never navigates to a file URL. Ctrl+plus and Ctrl+minus are not bound to zoom in this
-// engine at all.
+// the window from outside is taken here, ahead of the web view, and answered as handled, so no page
+// receives it and the window never navigates to a file URL. Ctrl+plus and Ctrl+minus are not bound to zoom in
+// this engine at all.
 void WebWindow::guard_input() {
   GtkWidget* window = GTK_WIDGET(window_.get());
 
@@ -128,10 +161,16 @@ void WebWindow::guard_input() {
 
   GtkDropTargetAsync* drop = gtk_drop_target_async_new(nullptr, static_cast<GdkDragAction>(GDK_ACTION_ALL));
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
-  g_signal_connect(
-      drop, "accept",
-      G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop*, gpointer) noexcept -> gboolean { return TRUE; }),
-      nullptr);
+  // Only files from outside: a drag that starts in this program is the page's own (HTML5 drag and
+  // drop) and goes on to it, and so does text dragged in from elsewhere.
+  g_signal_connect(drop, "accept",
+                   G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop* offered, gpointer) noexcept -> gboolean {
+                     GdkContentFormats* formats = gdk_drop_get_formats(offered);
+                     const bool files = gdk_content_formats_contain_gtype(formats, GDK_TYPE_FILE_LIST) ||
+                                        gdk_content_formats_contain_mime_type(formats, "text/uri-list");
+                     return files && gdk_drop_get_drag(offered) == nullptr ? TRUE : FALSE;
+                   }),
+                   nullptr);
   const auto refuse = +[](GtkDropTargetAsync*, GdkDrop*, double, double, gpointer) noexcept -> GdkDragAction {
     return GDK_ACTION_COPY;
   };
@@ -302,6 +341,18 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
 gboolean WebWindow::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, char* uri,
                                    GError* error, gpointer self) noexcept {
   return static_cast<WebWindow*>(self)->decide_failed_load(uri, error) ? TRUE : FALSE;
+}
+
+gboolean WebWindow::on_print(WebKitWebView* view, WebKitPrintOperation* /*operation*/,
+                             gpointer self) noexcept {
+  print_page(view, static_cast<WebWindow*>(self)->window_.get());
+  return TRUE;
+}
+
+void WebWindow::on_page_print(WebKitUserContentManager* /*content*/, JSCValue* /*message*/,
+                              gpointer self) noexcept {
+  auto* window = static_cast<WebWindow*>(self);
+  print_page(window->view(), window->window_.get());
 }
 
 // The window sets no icon of its own, so it takes the context's default icon; without one, the icon

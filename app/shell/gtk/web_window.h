@@ -3,17 +3,21 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <webkit/webkit.h>
+
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/downloads.h"
 #include "shell/gtk/engine.h"
+#include "shell/gtk/find_bar.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/permission_prompt.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
@@ -24,8 +28,12 @@ class WebWindow final : public Window {
   static Result<std::unique_ptr<WebWindow>> open(App::State& state, Engine& engine,
                                                  WindowDescription description, StartPage start);
   ~WebWindow() override;
+  // The window of a web view, while it exists.
+  static WebWindow* of(WebKitWebView* view);
 
   WebKitWebView* view() const { return view_.get(); }
+  // A download that this window's page started.
+  void take_download(WebKitDownload* download) { downloads_->take(download); }
 
  private:
   WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
@@ -44,6 +52,8 @@ class WebWindow final : public Window {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, char* uri, GError* error,
                                  gpointer self) noexcept;
+  static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) noexcept;
+  static void on_page_print(WebKitUserContentManager* content, JSCValue* message, gpointer self) noexcept;
   static void on_realize(GtkWidget* window, gpointer self) noexcept;
   static void on_destroy(GtkWidget* window, gpointer self) noexcept;
 
@@ -58,6 +68,9 @@ class WebWindow final : public Window {
   GObjectPtr<GtkWindow> window_;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GdkTexture> icon_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<Downloads> downloads_;
+  std::unique_ptr<PermissionPrompt> permissions_;
   std::vector<SignalConnection> signals_;
 };
 

@@ -1,0 +1,273 @@
+#include "shell/gtk/downloads.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <glib/gstdio.h>
+
+#include <string_view>
+
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "shell/download_name.h"
+#include "shell/gtk/test_hooks.h"
+
+namespace kavri::shell::gtk {
+namespace {
+
+using GText = std::unique_ptr<char, GFreeDeleter>;
+
+// Enough for any folder a user keeps; past it the download fails rather than looping on.
+constexpr unsigned kMostNumberedNames = 10000;
+
+std::string join(std::string_view folder, std::string_view name) {
+  const GText path(g_build_filename(std::string(folder).c_str(), std::string(name).c_str(), nullptr));
+  return path.get();
+}
+
+// Creates the file under the first free numbered name, so that it is ours from here on and no other
+// download (of this or another program) takes the same name.
+Result<std::string> reserve_name(const std::string& folder, const std::string& name) {
+  for (unsigned attempt = 0; attempt < kMostNumberedNames; ++attempt) {
+    std::string path = join(folder, numbered_download_name(name, attempt));
+    const int file = g_open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file >= 0) {
+      close(file);
+      return path;
+    }
+    if (errno != EEXIST) {
+      return Error{g_strerror(errno)};
+    }
+  }
+  return Error{"no free name"};
+}
+
+void open_uri(GtkButton* button, gpointer /*data*/) noexcept {
+  const auto* uri = static_cast<const char*>(g_object_get_data(G_OBJECT(button), "kavri-uri"));
+  const auto launch = GObjectPtr<GdkAppLaunchContext>::adopt(
+      gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(button))));
+  // A file type with no program to open it is the desktop's to deal with; nothing to tell here.
+  g_app_info_launch_default_for_uri_async(
+      uri, G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
+      +[](GObject*, GAsyncResult* result, gpointer) noexcept {
+        g_app_info_launch_default_for_uri_finish(result, nullptr);
+      },
+      nullptr);
+}
+
+GtkWidget* uri_button(const char* text, const std::string& path) {
+  GtkWidget* button = gtk_button_new_with_mnemonic(text);
+  g_object_set_data_full(G_OBJECT(button), "kavri-uri", g_filename_to_uri(path.c_str(), nullptr, nullptr),
+                         g_free);
+  g_signal_connect(button, "clicked", G_CALLBACK(open_uri), nullptr);
+  return button;
+}
+
+std::string display_name(const std::string& path) {
+  const GText base(g_path_get_basename(path.c_str()));
+  const GText shown(g_filename_display_name(base.get()));
+  return shown.get();
+}
+
+}  // namespace
+
+std::string download_folder() {
+  const char* home = g_get_home_dir();
+  const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (configured != nullptr && std::string_view(configured) != home) {
+    return configured;
+  }
+  return join(home, "Downloads");
+}
+
+// One download from its start to its end. Until it has finished, the file under its final name is the
+// empty placeholder that reserves the name, and the engine writes into a folder of our own beside it:
+// whatever the engine removes when a download fails is then only ever its own partial file.
+class Download {
+ public:
+  Download(Downloads& owner, WebKitDownload* download, bool refused)
+      : owner_(owner), download_(GObjectPtr<WebKitDownload>::retain(download)), refused_(refused) {
+    signals_.emplace_back(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
+    signals_.emplace_back(download, "failed", G_CALLBACK(on_failed), this);
+    signals_.emplace_back(download, "finished", G_CALLBACK(on_finished), this);
+  }
+  ~Download() {
+    signals_.clear();
+    discard();
+  }
+  Download(const Download&) = delete;
+  Download& operator=(const Download&) = delete;
+
+ private:
+  bool decide_destination(const char* suggested) {
+    if (refused_) {
+      webkit_download_cancel(download_.get());
+      return true;
+    }
+    name_ = safe_download_name(suggested == nullptr ? "" : suggested);
+    const std::string folder = download_folder();
+    if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
+      fail(g_strerror(errno), true);
+      return true;
+    }
+    auto reserved = reserve_name(folder, name_);
+    if (!reserved) {
+      fail(reserved.error().message, true);
+      return true;
+    }
+    final_path_ = std::move(reserved.value());
+    name_ = display_name(final_path_);
+    GText temp(g_build_filename(folder.c_str(), ".kavri-download-XXXXXX", nullptr));
+    if (g_mkdtemp_full(temp.get(), 0700) == nullptr) {
+      fail(g_strerror(errno), true);
+      return true;
+    }
+    temp_folder_ = temp.get();
+    const GText base(g_path_get_basename(final_path_.c_str()));
+    temp_path_ = join(temp_folder_, base.get());
+    webkit_download_set_allow_overwrite(download_.get(), FALSE);
+    webkit_download_set_destination(download_.get(), temp_path_.c_str());
+    show("Downloading \u201c" + name_ + "\u201d\u2026", false);
+    test_hooks::download("started", final_path_, "");
+    return true;
+  }
+
+  void finish() {
+    if (ended_) {
+      return;
+    }
+    if (g_rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+      fail(g_strerror(errno), false);
+      return;
+    }
+    ended_ = true;
+    g_rmdir(temp_folder_.c_str());
+    temp_folder_.clear();
+    show("Downloaded \u201c" + name_ + "\u201d", true);
+    test_hooks::download("finished", final_path_, "");
+    final_path_.clear();
+  }
+
+  // Removes what the download made and tells the user, once; stops it too unless the engine has.
+  void fail(const std::string& reason, bool stop) {
+    if (ended_) {
+      return;
+    }
+    ended_ = true;
+    if (stop) {
+      webkit_download_cancel(download_.get());
+    }
+    discard();
+    if (!name_.empty()) {
+      show("Could not download \u201c" + name_ + "\u201d: " + reason, false);
+    }
+    test_hooks::download("failed", name_, reason);
+  }
+
+  // Removes the partial file, our folder and the placeholder: all three are this download's own.
+  void discard() {
+    if (!temp_folder_.empty()) {
+      g_remove(temp_path_.c_str());
+      g_rmdir(temp_folder_.c_str());
+      temp_folder_.clear();
+    }
+    if (!final_path_.empty()) {
+      g_remove(final_path_.c_str());
+      final_path_.clear();
+    }
+  }
+
+  void show(const std::string& text, bool finished) {
+    if (!notice_) {
+      notice_ = GObjectPtr<GtkWidget>::retain(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6));
+      gtk_widget_add_css_class(notice_.get(), "app-notification");
+      label_ = gtk_label_new(nullptr);
+      gtk_label_set_ellipsize(GTK_LABEL(label_), PANGO_ELLIPSIZE_MIDDLE);
+      gtk_label_set_max_width_chars(GTK_LABEL(label_), 48);
+      gtk_widget_set_hexpand(label_, TRUE);
+      gtk_label_set_xalign(GTK_LABEL(label_), 0);
+      gtk_box_append(GTK_BOX(notice_.get()), label_);
+      GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic");
+      gtk_widget_set_tooltip_text(close, "Close");
+      gtk_widget_add_css_class(close, "flat");
+      // The notice outlives the download: it goes when the user closes it, by itself.
+      g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](GtkWidget* notice) noexcept {
+                                 gtk_box_remove(GTK_BOX(gtk_widget_get_parent(notice)), notice);
+                               }),
+                               notice_.get());
+      gtk_box_append(GTK_BOX(notice_.get()), close);
+      gtk_box_append(GTK_BOX(owner_.notices()), notice_.get());
+    }
+    gtk_label_set_text(GTK_LABEL(label_), text.c_str());
+    if (finished) {
+      GtkWidget* open = uri_button("_Open", final_path_);
+      GtkWidget* folder = uri_button("Show in _Folder", download_folder());
+      gtk_widget_insert_after(open, notice_.get(), label_);
+      gtk_widget_insert_after(folder, notice_.get(), open);
+      test_hooks::watch_widget(open, "download-open");
+    }
+  }
+
+  static gboolean on_decide_destination(WebKitDownload* /*download*/, char* suggested,
+                                        gpointer self) noexcept {
+    return static_cast<Download*>(self)->decide_destination(suggested) ? TRUE : FALSE;
+  }
+  static void on_failed(WebKitDownload* /*download*/, GError* error, gpointer self) noexcept {
+    auto* download = static_cast<Download*>(self);
+    if (!download->refused_) {
+      download->fail(error->message, false);
+    }
+  }
+  static void on_finished(WebKitDownload* /*download*/, gpointer self) noexcept {
+    auto* download = static_cast<Download*>(self);
+    if (!download->refused_) {
+      download->finish();
+    }
+    download->owner_.done(download);  // ends this object
+  }
+
+  Downloads& owner_;
+  GObjectPtr<WebKitDownload> download_;
+  bool refused_;
+  bool ended_ = false;
+  std::string name_;
+  std::string final_path_;  // the reserved name, until the download is in place there
+  std::string temp_folder_;
+  std::string temp_path_;
+  GObjectPtr<GtkWidget> notice_;
+  GtkWidget* label_ = nullptr;  // owned by notice_
+  std::vector<SignalConnection> signals_;
+};
+
+Downloads::Downloads(std::function<bool(const url::Url&)> allowed)
+    : allowed_(std::move(allowed)),
+      notices_(GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6))) {
+  gtk_widget_set_halign(notices_.get(), GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(notices_.get(), GTK_ALIGN_END);
+  gtk_widget_set_margin_bottom(notices_.get(), 12);
+}
+
+Downloads::~Downloads() = default;
+
+// An address the window may not show is not fetched as a download either: it goes where a click on it
+// would have sent it.
+void Downloads::take(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const auto target = url::parse(uri == nullptr ? "" : uri);
+  const bool refused = !target || !allowed_(*target);
+  if (refused) {
+    webkit_download_cancel(download);
+    test_hooks::download("refused", uri == nullptr ? "" : uri, "");
+  }
+  running_.push_back(std::make_unique<Download>(*this, download, refused));
+}
+
+void Downloads::done(Download* download) {
+  running_.remove_if([download](const std::unique_ptr<Download>& d) { return d.get() == download; });
+}
+
+}  // namespace kavri::shell::gtk

@@ -1,0 +1,51 @@
+// Downloads of one window: each is saved under a name of its own in the user's download folder, so that
+// no earlier file is ever overwritten or removed, and the window tells the user how it went.
+#pragma once
+
+#include <functional>
+
+#include <gtk/gtk.h>
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include <webkit/webkit.h>
+
+#include "shell/gtk/gobject_ptr.h"
+#include "url/url.h"
+
+namespace kavri::shell::gtk {
+
+class Download;
+
+class Downloads {
+ public:
+  // allowed decides a download's address the way a click on it would be decided (and hands it off when
+  // it is refused).
+  explicit Downloads(std::function<bool(const url::Url&)> allowed);
+  ~Downloads();
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
+
+  // The notices of this window's downloads, to be laid over the page.
+  GtkWidget* notices() const { return notices_.get(); }
+
+  // Takes a download that this window's web view started: refused addresses are cancelled before
+  // anything is saved.
+  void take(WebKitDownload* download);
+
+ private:
+  friend class Download;
+  void done(Download* download);
+
+  std::function<bool(const url::Url&)> allowed_;
+  GObjectPtr<GtkWidget> notices_;
+  std::list<std::unique_ptr<Download>> running_;
+};
+
+// The folder downloads go to: the user's download folder, or ~/Downloads where none is set (a download
+// folder set to the home folder itself means none, as the desktop's folder settings have it).
+std::string download_folder();
+
+}  // namespace kavri::shell::gtk

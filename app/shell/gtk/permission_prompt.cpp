@@ -1,0 +1,253 @@
+#include "shell/gtk/permission_prompt.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "shell/gtk/test_hooks.h"
+#include "shell/origin.h"
+#include "shell/permission_store.h"
+
+namespace kavri::shell::gtk {
+namespace {
+
+using GText = std::unique_ptr<char, GFreeDeleter>;
+
+// A missing or unreadable file holds no decisions.
+PermissionStore load(const std::string& path) {
+  char* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
+    return {};
+  }
+  const GText text(contents);
+  return PermissionStore::parse(std::string_view(text.get(), length));
+}
+
+// Written whole, by rename, so a second running copy never reads half a file.
+void save(const std::string& path, const PermissionStore& store) {
+  const std::string text = store.serialise();
+  g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
+                           G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
+}
+
+// The kinds a request needs, with what the dialog says the site wants; none for requests the program
+// never grants (pointer lock, device lists and the like), which the engine then refuses.
+std::pair<std::vector<std::string>, std::string> kinds_of(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    return {{"notifications"}, "show notifications"};
+  }
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+    return {{"location"}, "know your location"};
+  }
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const bool camera = webkit_user_media_permission_is_for_video_device(media) != FALSE;
+    const bool microphone = webkit_user_media_permission_is_for_audio_device(media) != FALSE;
+    if (camera && microphone) {
+      return {{"camera", "microphone"}, "use your camera and microphone"};
+    }
+    if (camera) {
+      return {{"camera"}, "use your camera"};
+    }
+    if (microphone) {
+      return {{"microphone"}, "use your microphone"};
+    }
+  }
+  return {};
+}
+
+std::string joined(const std::vector<std::string>& kinds) {
+  std::string text;
+  for (const std::string& kind : kinds) {
+    text += (text.empty() ? "" : "+") + kind;
+  }
+  return text;
+}
+
+}  // namespace
+
+struct PermissionPrompt::Question {
+  GObjectPtr<WebKitPermissionRequest> request;
+  std::string origin;
+  std::vector<std::string> kinds;
+  GObjectPtr<GtkWindow> dialog;
+  std::vector<SignalConnection> signals;
+};
+
+PermissionPrompt::PermissionPrompt(GtkApplication* application, GtkWindow* window, WebKitWebView* view,
+                                   std::string store_path)
+    : application_(application), window_(window), view_(view), store_path_(std::move(store_path)) {
+  signals_.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), this);
+  signals_.emplace_back(view, "show-notification", G_CALLBACK(on_show_notification), this);
+}
+
+PermissionPrompt::~PermissionPrompt() {
+  signals_.clear();
+  for (const auto& question : open_) {
+    question->signals.clear();
+    gtk_window_destroy(question->dialog.get());
+  }
+}
+
+bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
+  auto [kinds, wants] = kinds_of(request);
+  if (kinds.empty()) {
+    return false;
+  }
+  const char* uri = webkit_web_view_get_uri(view_);
+  const auto page = url::parse(uri == nullptr ? "" : uri);
+  if (!page) {
+    return false;
+  }
+  auto question = std::make_unique<Question>();
+  question->request = GObjectPtr<WebKitPermissionRequest>::retain(request);
+  question->origin = origin_of(*page);
+  question->kinds = std::move(kinds);
+
+  // A site decided about before gets the same answer without a question; one refusal refuses it all.
+  const PermissionStore store = load(store_path_);
+  bool known = true;
+  bool blocked = false;
+  for (const std::string& kind : question->kinds) {
+    const auto decision = store.decision(question->origin, kind);
+    known = known && decision.has_value();
+    blocked = blocked || decision == false;
+  }
+  if (known || blocked) {
+    answer(question.get(), !blocked, false);
+    return true;
+  }
+
+  GtkWidget* dialog = gtk_window_new();
+  question->dialog = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(dialog));
+  gtk_window_set_title(GTK_WINDOW(dialog), "Kavri");
+  gtk_window_set_transient_for(GTK_WINDOW(dialog), window_);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
+  gtk_widget_set_margin_top(content, 24);
+  gtk_widget_set_margin_bottom(content, 18);
+  gtk_widget_set_margin_start(content, 24);
+  gtk_widget_set_margin_end(content, 24);
+  GtkWidget* text = gtk_label_new(nullptr);
+  const GText markup(
+      g_markup_printf_escaped("<b>%s</b> wants to %s.", question->origin.c_str(), wants.c_str()));
+  gtk_label_set_markup(GTK_LABEL(text), markup.get());
+  gtk_label_set_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(text), 44);
+  gtk_box_append(GTK_BOX(content), text);
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  GtkWidget* block = gtk_button_new_with_mnemonic("_Block");
+  GtkWidget* allow = gtk_button_new_with_mnemonic("_Allow");
+  gtk_widget_add_css_class(allow, "suggested-action");
+  gtk_box_append(GTK_BOX(buttons), block);
+  gtk_box_append(GTK_BOX(buttons), allow);
+  gtk_box_append(GTK_BOX(content), buttons);
+  gtk_window_set_child(GTK_WINDOW(dialog), content);
+  // Blocking is what a stray Enter does: nothing is allowed that the user did not choose.
+  gtk_window_set_default_widget(GTK_WINDOW(dialog), block);
+  gtk_widget_grab_focus(block);
+
+  Question* asked = question.get();
+  g_object_set_data(G_OBJECT(allow), "kavri-question", asked);
+  g_object_set_data(G_OBJECT(block), "kavri-question", asked);
+  g_object_set_data(G_OBJECT(dialog), "kavri-question", asked);
+  const auto clicked = +[](GtkWidget* button, gpointer self) noexcept {
+    auto* prompt = static_cast<PermissionPrompt*>(self);
+    auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(button), "kavri-question"));
+    const bool allowed = std::string_view(gtk_widget_get_name(button)) == "allow";
+    prompt->answer(question, allowed, true);
+  };
+  gtk_widget_set_name(allow, "allow");
+  asked->signals.emplace_back(allow, "clicked", G_CALLBACK(clicked), this);
+  asked->signals.emplace_back(block, "clicked", G_CALLBACK(clicked), this);
+  // Closed without a choice: refused this time, asked again next time.
+  asked->signals.emplace_back(
+      dialog, "close-request", G_CALLBACK(+[](GtkWindow* closed, gpointer self) noexcept -> gboolean {
+        auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(closed), "kavri-question"));
+        static_cast<PermissionPrompt*>(self)->answer(question, false, false);
+        return TRUE;
+      }),
+      this);
+  GtkEventController* keys = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(keys),
+      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
+                       gtk_named_action_new("window.close")));
+  gtk_widget_add_controller(dialog, keys);
+  test_hooks::watch_widget(allow, "permission-allow");
+  test_hooks::permission(joined(asked->kinds), asked->origin, "asked");
+  open_.push_back(std::move(question));
+  gtk_window_present(GTK_WINDOW(dialog));
+  return true;
+}
+
+void PermissionPrompt::answer(Question* question, bool allowed, bool keep) {
+  if (keep) {
+    PermissionStore store = load(store_path_);
+    for (const std::string& kind : question->kinds) {
+      store.decide(question->origin, kind, allowed);
+    }
+    save(store_path_, store);
+  }
+  if (allowed) {
+    webkit_permission_request_allow(question->request.get());
+  } else {
+    webkit_permission_request_deny(question->request.get());
+  }
+  test_hooks::permission(joined(question->kinds), question->origin, allowed ? "allow" : "block");
+  const auto found = std::find_if(open_.begin(), open_.end(), [question](const std::unique_ptr<Question>& q) {
+    return q.get() == question;
+  });
+  if (found == open_.end()) {
+    return;  // answered from the store, never shown
+  }
+  std::unique_ptr<Question> done = std::move(*found);
+  open_.erase(found);
+  done->signals.clear();
+  gtk_window_destroy(done->dialog.get());
+}
+
+gboolean PermissionPrompt::on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request,
+                                                 gpointer self) noexcept {
+  return static_cast<PermissionPrompt*>(self)->ask(request) ? TRUE : FALSE;
+}
+
+gboolean PermissionPrompt::on_show_notification(WebKitWebView* /*view*/, WebKitNotification* notification,
+                                                gpointer self) noexcept {
+  auto* prompt = static_cast<PermissionPrompt*>(self);
+  const auto shown =
+      GObjectPtr<GNotification>::adopt(g_notification_new(webkit_notification_get_title(notification)));
+  if (const char* body = webkit_notification_get_body(notification); body != nullptr && body[0] != '\0') {
+    g_notification_set_body(shown.get(), body);
+  }
+  const std::string id = "page-" + std::to_string(webkit_notification_get_id(notification));
+  g_application_send_notification(G_APPLICATION(prompt->application_), id.c_str(), shown.get());
+  return TRUE;
+}
+
+void share_notification_permissions(WebKitWebContext* context, const std::string& store_path) {
+  g_signal_connect_data(
+      context, "initialize-notification-permissions",
+      G_CALLBACK(+[](WebKitWebContext* web_context, gpointer path) noexcept {
+        const PermissionStore store = load(static_cast<const char*>(path));
+        const auto origins = [&store](bool allowed) {
+          GList* list = nullptr;
+          for (const std::string& origin : store.origins("notifications", allowed)) {
+            list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
+          }
+          return list;
+        };
+        GList* allowed = origins(true);
+        GList* blocked = origins(false);
+        webkit_web_context_initialize_notification_permissions(web_context, allowed, blocked);
+        g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+        g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+      }),
+      g_strdup(store_path.c_str()), +[](gpointer path, GClosure*) { g_free(path); }, G_CONNECT_DEFAULT);
+}
+
+}  // namespace kavri::shell::gtk

@@ -1,0 +1,423 @@
+"""Everyday work in the real window, driven with real keys and clicks under a small window manager:
+downloads that keep every file, find, print, reload and history keys, the context menu, permission
+questions and the desktop's notifications, and drag and drop inside the page.
+
+One program start serves the class; the last test starts it again on the same profile.
+"""
+
+import glob
+import json
+import os
+import subprocess
+import time
+import unittest
+
+from harness import (OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, AgentError, NotificationServer, Response, World,
+                     agent_page, artefact_folder, page, start_window_manager, wait_until)
+
+QUIET = 1.5  # seconds to wait for something that must not happen
+WAIT = 30  # a bound on waiting for something that must happen
+REPORT = "Invoice 2026-001\n" * 400
+# Everything the context menu must not offer: a new window, or a fetch that is not a navigation.
+LEFT_OUT = {"open-link-in-new-window", "download-link-to-disk", "open-image-in-new-window",
+            "download-image-to-disk", "open-frame-in-new-window", "open-video-in-new-window",
+            "open-audio-in-new-window", "download-video-to-disk", "download-audio-to-disk", "inspect-element"}
+
+LINK = """
+document.body.replaceChildren();
+const a = document.createElement("a");
+a.href = %(href)s;
+if (%(download)s !== null) a.download = %(download)s;
+a.textContent = "link";
+a.style.cssText = "position:fixed;inset:0;display:block;background:#eef";
+document.body.append(a);
+await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+"""
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True, capture_output=True)
+
+
+class EverydayTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("everyday")
+        cls.manager = start_window_manager(cls.world.folder)
+        cls.notifications = NotificationServer()
+        desktop = cls.world.desktop
+        # The user's download folder is set, and does not exist yet.
+        cls.downloads = os.path.join(desktop.root, "Fetched")
+        with open(os.path.join(desktop.config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+        service = cls.world.service
+        attachment = [("Content-Disposition", 'attachment; filename="report.txt"')]
+        service.route(SERVICE_HOST, "/report", Response(REPORT, content_type="text/plain", headers=attachment))
+        service.route(SERVICE_HOST, "/broken", Response(REPORT * 50, content_type="text/plain", headers=attachment,
+                                                        cut_after=2000, delay=0.5))
+        service.route(SERVICE_HOST, "/slow", Response("late", content_type="text/plain", delay=40))
+        service.route(SERVICE_HOST, "/second", agent_page())
+        cls.kavri = cls.world.start_kavri()
+        cls.home = service.agent.wait_instance(1)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+        cls.notifications.stop()
+        cls.manager.kill()
+        cls.manager.wait()
+
+    def setUp(self):
+        if not self.home:
+            self.fail("the window never reached the service's home page\n" + self.world.story())
+        self.begin()
+
+    def tearDown(self):
+        with open(self.kavri._stderr.name, "rb") as f:
+            text = f.read().decode(errors="replace")
+        for word in ("CRITICAL", "WARNING"):
+            self.assertNotIn(word, text, "standard error has a " + word)
+
+    # helpers
+
+    def begin(self):
+        self.mark = self.kavri.mark()
+        self.started_at = time.monotonic()
+        self.handoffs_before = len(self.world.desktop.handoffs())
+
+    def run_js(self, code):
+        try:
+            return self.world.service.agent.run(code)
+        except (TimeoutError, AgentError) as e:
+            self.fail(f"{e}\n{self.world.story()}")
+
+    def wait_event(self, kind, predicate=lambda f: True, timeout=WAIT):
+        found = self.kavri.wait_event(kind, predicate, timeout, self.mark)
+        self.assertIsNotNone(found, f"no {kind} event\n{self.world.story()}")
+        return found[1]
+
+    def fresh_page(self, path="/home"):
+        """An empty agent page at path; returns its instance."""
+        agent = self.world.service.agent
+        instance, href = self.run_js("document.body.replaceChildren(); return location.href")
+        if href != SERVICE_ORIGIN + path:
+            pages = len(agent.instances)
+            self.run_js(f"after(() => {{ location.href = {json.dumps(SERVICE_ORIGIN + path)}; }})")
+            self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+            instance, _ = self.run_js("return location.href")
+        self.begin()
+        return instance
+
+    def focus(self):
+        xdotool("windowactivate", "--sync", str(self.kavri.window()))
+
+    def key(self, *keys):
+        self.focus()
+        for k in keys:
+            xdotool("key", "--clearmodifiers", k)
+
+    def click_widget(self, name, window=None):
+        """Clicks a widget of the shell that the program reported (test build) once it was drawn."""
+        self.wait_event("widget", lambda f: f[0] == name)
+        time.sleep(0.5)  # an earlier widget of the same name may be reported in the same frame
+        x, y, width, height = map(int, [f for f in self.kavri.events_since(self.mark, "widget") if f[0] == name][-1][1:])
+        window = window or self.kavri.window()
+        xdotool("mousemove", "--window", str(window), str(x + width // 2), str(y + height // 2))
+        xdotool("click", "1")
+
+    def saved(self):
+        return sorted(os.listdir(self.downloads)) if os.path.isdir(self.downloads) else []
+
+    def read(self, name):
+        with open(os.path.join(self.downloads, name)) as f:
+            return f.read()
+
+    def other_windows(self):
+        """The program's windows other than the main one, by title."""
+        main = self.kavri.window()
+        return [subprocess.run(["xdotool", "getwindowname", str(w)], capture_output=True, text=True).stdout.strip()
+                for w in self.kavri.windows() if w != main]
+
+    def window_titled(self, title):
+        for w in self.kavri.windows():
+            name = subprocess.run(["xdotool", "getwindowname", str(w)], capture_output=True, text=True).stdout
+            if name.strip() == title and w != self.kavri.window():
+                return w
+        return None
+
+    # downloads
+
+    def test_downloads_keep_every_file_and_a_failure_removes_only_its_own(self):
+        instance = self.fresh_page()
+        # An attachment, clicked: saved in the download folder, which is made for it.
+        self.run_js(LINK % {"href": json.dumps("/report"), "download": "null"})
+        self.kavri.click_window()
+        first = self.wait_event("download", lambda f: f[0] == "finished")
+        self.assertEqual(first[1], os.path.join(self.downloads, "report.txt"), self.world.story())
+        # The same file again keeps both.
+        self.begin()
+        self.kavri.click_window()
+        second = self.wait_event("download", lambda f: f[0] == "finished")
+        self.assertEqual(second[1], os.path.join(self.downloads, "report (1).txt"), self.world.story())
+        self.assertEqual(self.saved(), ["report (1).txt", "report.txt"])
+        self.assertEqual((self.read("report.txt"), self.read("report (1).txt")), (REPORT, REPORT))
+        self.kavri.screenshot(os.path.join(artefact_folder(), "download-finished.png"))
+        # The notice offers the file: Open hands it to the desktop's program for its type.
+        self.click_widget("download-open")
+        path = os.path.join(self.downloads, "report (1).txt")
+        self.assertTrue(wait_until(lambda: path in self.world.desktop.handoffs(), WAIT),
+                        f"Open did not open the file\n{self.world.story()}")
+
+        # A download of the same name that fails half-way leaves both earlier files as they were.
+        self.begin()
+        self.run_js(LINK % {"href": json.dumps("/broken"), "download": "null"})
+        self.kavri.click_window()
+        self.wait_event("download", lambda f: f[0] == "failed")
+        self.assertEqual(self.saved(), ["report (1).txt", "report.txt"], self.world.story())
+        self.assertEqual((self.read("report.txt"), self.read("report (1).txt")), (REPORT, REPORT))
+
+        # <a download> of a blob: saved under the name the page gives.
+        self.begin()
+        self.run_js("""
+            const a = document.createElement("a");
+            a.href = URL.createObjectURL(new Blob(["date,amount\\n2026-01-02,12.50\\n"], {type: "text/csv"}));
+            a.download = "ledger.csv";
+            document.body.append(a);
+            a.click();
+            """)
+        self.wait_event("download", lambda f: f[0] == "finished" and f[1].endswith("ledger.csv"))
+        self.assertEqual(self.read("ledger.csv"), "date,amount\n2026-01-02,12.50\n")
+        self.assertEqual(self.run_js("return location.href"), (instance, SERVICE_ORIGIN + "/home"),
+                         f"the window left its page\n{self.world.story()}")
+        self.assertEqual(self.world.desktop.handoffs()[self.handoffs_before:], [])
+
+    def test_a_download_from_outside_the_allow_list_is_handed_off_and_not_fetched(self):
+        instance = self.fresh_page()
+        url = f"https://{OUTSIDE_HOST}/statement.pdf"
+        self.run_js(LINK % {"href": json.dumps(url), "download": json.dumps("statement.pdf")})
+        self.kavri.click_window()
+        self.assertTrue(wait_until(lambda: url in self.world.desktop.handoffs()[self.handoffs_before:], WAIT),
+                        f"{url} was not handed off\n{self.world.story()}")
+        time.sleep(QUIET)
+        self.assertEqual(self.world.desktop.handoffs()[self.handoffs_before:], [url])
+        self.assertEqual(self.world.service.requests_to(OUTSIDE_HOST), [], self.world.story())
+        self.assertNotIn("statement.pdf", self.saved())
+        saving = [e for e in self.kavri.events_since(self.mark, "download") if e[0] != "refused"]
+        self.assertEqual(saving, [], self.world.story())
+        self.assertEqual(self.run_js("return location.href"), (instance, SERVICE_ORIGIN + "/home"))
+
+    def test_the_context_menu_of_a_link_opens_no_window_and_fetches_nothing(self):
+        self.fresh_page()
+        self.run_js(LINK % {"href": json.dumps(f"https://{OUTSIDE_HOST}/terms"), "download": "null"})
+        self.kavri.click_window(button=3)
+        shown = self.wait_event("context-menu")[0].split(",")
+        self.key("Escape")
+        self.assertIn("copy-link-to-clipboard", shown, shown)
+        self.assertEqual(set(shown) & LEFT_OUT, set(), shown)
+
+    # keys
+
+    def test_find_bar_steps_through_matches_and_escape_closes_it(self):
+        self.fresh_page()
+        self.run_js("""
+            document.body.innerHTML = '<p id="a">alpha one</p><p>beta</p><p id="b">alpha two</p>' +
+                '<p id="c">alpha three</p>';
+            """)
+        selected = "const s = getSelection(); return s.rangeCount ? s.anchorNode.parentElement.id : ''"
+        self.key("ctrl+f")
+        self.wait_event("widget", lambda f: f[0] == "find-entry")
+        xdotool("type", "--delay", "50", "alpha")
+        # Each letter typed is a search of its own; the last one counts the three matches.
+        self.wait_event("find", lambda f: f == ["alpha", "3"])
+        first = wait_until(lambda: self.run_js(selected)[1], WAIT, step=0.3)
+        self.assertEqual(first, "a", "the first match is not selected")
+        self.kavri.screenshot(os.path.join(artefact_folder(), "find-bar.png"))
+        steps = [("Return", "b"), ("Return", "c"), ("Return", "a"), ("shift+Return", "c"), ("F3", "a"),
+                 ("shift+F3", "c")]
+        for key, expected in steps:
+            self.key(key)
+            wait_until(lambda: self.run_js(selected)[1] == expected, 5, step=0.2)
+            self.assertEqual(self.run_js(selected)[1], expected, f"after {key}")
+        self.begin()
+        self.key("Escape")
+        self.assertEqual(self.wait_event("find", lambda f: f[0] == ""), ["", "0"])
+        # The keyboard is back in the page.
+        self.run_js("window.typed = ''; addEventListener('keydown', e => { window.typed += e.key; })")
+        xdotool("key", "--delay", "100", "x", "y")
+        wait_until(lambda: self.run_js("return window.typed")[1] == "xy", 5, step=0.2)
+        self.assertEqual(self.run_js("return window.typed")[1], "xy")
+
+    def test_reload_keys_reload_and_bypass_the_cache(self):
+        agent = self.world.service.agent
+        self.fresh_page()
+        # A plain reload may use what the engine keeps; one that bypasses the cache says so to the server.
+        for keys, cache_control in (("F5", None), ("ctrl+r", None), ("ctrl+shift+r", "no-cache"),
+                                    ("ctrl+F5", "no-cache")):
+            with self.subTest(keys=keys):
+                pages = len(agent.instances)
+                since = len(self.world.service.requests)
+                self.key(keys)
+                self.assertIsNotNone(agent.wait_instance(pages + 1), f"{keys} did not reload\n{self.world.story()}")
+                home = [r for r in self.world.service.requests[since:] if r.path == "/home"]
+                self.assertEqual([r.headers.get("cache-control") for r in home], [cache_control], keys)
+
+    def test_back_and_forward_by_keys_and_mouse_buttons(self):
+        agent = self.world.service.agent
+        self.fresh_page()
+        self.fresh_page("/second")
+        location = lambda: self.run_js("return location.href")[1]
+        for how, back, forward in (("keys", ("key", "alt+Left"), ("key", "alt+Right")),
+                                   ("mouse buttons", ("click", "8"), ("click", "9"))):
+            with self.subTest(how):
+                for action, path in ((back, "/home"), (forward, "/second")):
+                    pages = len(agent.instances)
+                    self.begin()
+                    if action[0] == "key":
+                        self.key(action[1])
+                    else:
+                        self.kavri.click_window(button=int(action[1]))
+                    self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+                    self.assertEqual(location(), SERVICE_ORIGIN + path)
+                    decision = self.wait_event("navigation", lambda f: f[0] == SERVICE_ORIGIN + path)
+                    self.assertEqual(decision[1], "allow")
+        # At the end of the history there is nowhere to go: the page stays.
+        instance = self.run_js("return 1")[0]
+        self.key("alt+Right")
+        time.sleep(QUIET)
+        self.assertEqual(self.run_js("return location.href"), (instance, SERVICE_ORIGIN + "/second"))
+
+    def test_print_dialog_from_the_keys_and_from_the_page_with_a_request_open(self):
+        self.fresh_page()
+        for how in ("ctrl+p", "window.print()"):
+            with self.subTest(how):
+                if how == "ctrl+p":
+                    self.key("ctrl+p")
+                else:
+                    # A long poll, as the service's pages keep, is open when the page asks to print.
+                    self.run_js("fetch('/slow'); after(() => setTimeout(() => print(), 100))")
+                dialog = wait_until(lambda: self.window_titled("Print"), WAIT, step=0.3)
+                self.assertTrue(dialog, f"{how}: no print dialog; windows: {self.other_windows()}")
+                xdotool("windowactivate", "--sync", str(dialog))
+                xdotool("key", "Escape")
+                self.assertTrue(wait_until(lambda: not self.window_titled("Print"), WAIT, step=0.3),
+                                "the print dialog did not close")
+                self.run_js("return 1")
+
+    def test_copy_and_paste_and_script_dialogs_still_work(self):
+        self.fresh_page()
+        self.run_js("""
+            document.body.innerHTML = '<input id="from" value="Invoice 2026-001" ' +
+                'style="position:fixed;left:0;top:0;width:50%;height:100%"><input id="to" ' +
+                'style="position:fixed;left:50%;top:0;width:50%;height:100%">';
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            """)
+        window = str(self.kavri.window())
+        self.focus()
+        xdotool("mousemove", "--window", window, "100", "400")
+        xdotool("click", "1")
+        self.key("ctrl+a", "ctrl+c")
+        xdotool("mousemove", "--window", window, "1000", "400")
+        xdotool("click", "1")
+        self.key("ctrl+v")
+        pasted = wait_until(lambda: self.run_js("return document.getElementById('to').value")[1], 5, step=0.3)
+        self.assertEqual(pasted, "Invoice 2026-001")
+        # A confirm() waits for the user's answer in the window; Enter gives it.
+        self.run_js("after(() => { window.answer = confirm('Delete the draft?'); })")
+        time.sleep(QUIET)
+        self.key("Return")
+        self.assertIs(wait_until(lambda: self.run_js("return window.answer")[1] is not None, 10, step=0.3), True)
+        self.assertIs(self.run_js("return window.answer")[1], True)
+
+    # permissions and notifications
+
+    def test_permission_questions_name_the_site_and_keep_the_answer(self):
+        self.fresh_page()
+        # Asked from a click, as the engine wants a user's gesture for it.
+        self.run_js("""
+            document.body.innerHTML = '<div style="position:fixed;inset:0;background:#eef">turn on</div>';
+            document.body.firstChild.onclick = () => { window.asked = Notification.requestPermission(); };
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            """)
+        self.kavri.click_window()
+        self.assertEqual(self.wait_event("permission", lambda f: f[2] == "asked"),
+                         ["notifications", SERVICE_ORIGIN, "asked"])
+        dialog = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
+        self.assertTrue(dialog, "no permission dialog")
+        subprocess.run(["import", "-window", str(dialog), os.path.join(artefact_folder(), "permission.png")],
+                       check=True)
+        self.click_widget("permission-allow", dialog)
+        self.assertEqual(self.run_js("return await window.asked")[1], "granted")
+        self.run_js("new Notification('Invoice paid', {body: 'Invoice 2026-001 was paid in full.'})")
+        shown = wait_until(lambda: self.notifications.shown, WAIT)
+        self.assertTrue(shown, "the desktop's notification service showed nothing")
+        self.assertEqual(shown[0][1:], ("Invoice paid", "Invoice 2026-001 was paid in full."))
+
+        # Location: Escape refuses this once and the next page asks again; Block is kept and asked no more.
+        locate = """
+            return await new Promise(resolve => navigator.geolocation.getCurrentPosition(
+                () => resolve("position"), e => resolve(e.code === e.PERMISSION_DENIED ? "denied" : "error")));
+            """
+        for path, answer in (("/second", "Escape"), ("/home", "Return"), ("/second", None)):
+            self.fresh_page(path)
+            self.run_js("after(() => { window.located = (async () => {%s})(); })" % locate)
+            if answer:
+                self.wait_event("permission", lambda f: f == ["location", SERVICE_ORIGIN, "asked"])
+                dialog = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
+                xdotool("windowactivate", "--sync", str(dialog))
+                xdotool("key", answer)
+            self.assertEqual(self.run_js("return await window.located")[1], "denied")
+            events = self.kavri.events_since(self.mark, "permission")
+            self.assertEqual([e[2] for e in events], ["asked", "block"] if answer else ["block"], events)
+        self.assertIsNone(self.window_titled("Kavri"), "a dialog was left open")
+
+    def test_zz_decisions_survive_a_restart(self):
+        # Last: a second start on the same profile; the answers of the test above are kept.
+        self.assertEqual(self.kavri.close(), 0)
+        kavri = type(self).kavri = self.world.start_kavri()
+        agent = self.world.service.agent
+        self.assertIsNotNone(agent.wait_instance(len(agent.instances) + 1), self.world.story())
+        self.mark = kavri.mark()
+        self.assertEqual(self.run_js("return Notification.permission")[1], "granted")
+        _, located = self.run_js("""
+            return await new Promise(resolve => navigator.geolocation.getCurrentPosition(
+                () => resolve("position"), e => resolve(e.code === e.PERMISSION_DENIED ? "denied" : "error")));""")
+        self.assertEqual(located, "denied")
+        self.assertEqual([e[2] for e in kavri.events_since(0, "permission")], ["block"])
+
+    # drag and drop
+
+    def test_drag_and_drop_inside_the_page_reaches_the_page(self):
+        self.fresh_page()
+        _, boxes = self.run_js("""
+            document.body.innerHTML = '<div id="from" draggable="true" style="position:fixed;left:100px;' +
+                'top:100px;width:120px;height:80px;background:#cde">invoice</div>' +
+                '<div id="to" style="position:fixed;left:500px;top:300px;width:300px;height:200px;' +
+                'background:#edc">drop here</div>';
+            window.dropped = null;
+            const to = document.getElementById("to");
+            to.addEventListener("dragover", e => { e.preventDefault(); e.dataTransfer.dropEffect = "copy"; });
+            to.addEventListener("drop", e => { e.preventDefault(); window.dropped = e.dataTransfer.getData("text/plain"); });
+            document.getElementById("from").addEventListener("dragstart", e => {
+                e.dataTransfer.effectAllowed = "copy";
+                e.dataTransfer.setData("text/plain", "invoice 2026-001");
+            });
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            return [document.getElementById("from").getBoundingClientRect(), to.getBoundingClientRect()]
+                .map(r => [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]);
+            """)
+        (fx, fy), (tx, ty) = boxes
+        window = str(self.kavri.window())
+        self.focus()
+        xdotool("mousemove", "--window", window, str(fx), str(fy))
+        xdotool("mousedown", "1")
+        for step in range(1, 21):
+            xdotool("mousemove", "--window", window, str(fx + (tx - fx) * step // 20), str(fy + (ty - fy) * step // 20))
+            time.sleep(0.05)
+        time.sleep(0.3)
+        xdotool("mouseup", "1")
+        dropped = wait_until(lambda: self.run_js("return window.dropped")[1], 10, step=0.3)
+        self.assertEqual(dropped, "invoice 2026-001", "the page's own drop did not reach it")
+
+
+if __name__ == "__main__":
+    unittest.main()
