@@ -11,6 +11,8 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev
   # end-to-end tests: display, screenshots, local TLS service, page tests
   xvfb xauth xdotool imagemagick openssl python3 chromium
+  # startup benchmark: a session bus, as a desktop session has
+  dbus-daemon
   # icons
   librsvg2-bin icnsutils icoutils
   # Windows build and its tests

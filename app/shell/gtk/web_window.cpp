@@ -4,9 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "build_settings.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/test_hooks.h"
+#include "shell/gtk/warm_process.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -29,6 +31,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& en
   std::unique_ptr<WebWindow> window(
       new WebWindow(state, engine, session.value(), std::move(description), std::move(start.origin)));
   webkit_web_view_load_uri(window->view(), start.url.c_str());
+  window->warm_ = std::make_unique<WarmProcess>(window->view(), std::string(settings::kServiceOrigin));
   gtk_window_present(window->window_.get());
   return window;
 }
@@ -195,7 +198,13 @@ bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
   }
   if (decide_top_level(*target)) {
     allowed_uri_ = uri;
-    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    if (warm_ && warm_->is_worth_waiting_for(*target)) {
+      warm_->when_kept([held = GObjectPtr<WebKitPolicyDecision>::retain(WEBKIT_POLICY_DECISION(decision))] {
+        webkit_policy_decision_use(held.get());
+      });
+    } else {
+      webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    }
   } else {
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   }

@@ -14,6 +14,7 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/warm_process.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
@@ -59,6 +60,7 @@ class WebWindow final : public Window {
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GdkTexture> icon_;
   std::vector<SignalConnection> signals_;
+  std::unique_ptr<WarmProcess> warm_;
 };
 
 }  // namespace kavri::shell::gtk
