@@ -11,8 +11,8 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev
   # end-to-end tests: display, screenshots, local TLS service, page tests
   xvfb xauth xdotool imagemagick openssl python3 chromium
-  # end-to-end tests of dialogs and notifications: a small window manager, a session bus, a stand-in
-  # notification service
+  # end-to-end tests of dialogs and notifications, and the startup benchmark: a small window manager, a
+  # session bus (as a desktop session has), a stand-in notification service
   openbox dbus-daemon python3-gi gir1.2-glib-2.0
   # icons
   librsvg2-bin icnsutils icoutils

@@ -29,6 +29,7 @@ void on_ready(App& app, App::State& state) {
         .on_navigation = {},
         .inner_size = kDeclaredWindowSize,
         .min_inner_size = {},
+        .next_origin = {},
     };
     if (auto created = app.create_window(std::move(description)); !created) {
       fatal("Failed to setup app: " + created.error().message);

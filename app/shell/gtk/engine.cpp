@@ -11,6 +11,7 @@
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/permission_prompt.h"
+#include "shell/gtk/render_path.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/gtk/web_window.h"
 
@@ -60,6 +61,7 @@ void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
 }  // namespace
 
 Result<void> Engine::start() {
+  choose_render_path();
   if (!gtk_init_check()) {
     return Error{"cannot open a display"};
   }
