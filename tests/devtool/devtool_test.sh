@@ -38,7 +38,8 @@ printf '200\t%s\t%s\t%s\n' text/html "$size" "$sha" text/html "$size" "$sha" tex
   image/svg+xml "$size" "$sha" text/html "$size" "$sha" >"$work/asset.expected"
 check asset "$work/asset.expected" "$work/asset"
 
-# nav: the verdict and the parser's serialisation, or "invalid".
+# nav: the verdict and the parser's serialisation, or "invalid". The devtool is the Linux build's, whose
+# built-in pages live at the asset scheme: http on the asset host is whatever listens on the loopback.
 printf '%s\n' "$service_origin/home" "HTTP://${service_host^^}:8080/a/./b/../c?q#f" "https://pay.eu.$gateway/x" \
   "https://evil$gateway/" "http://$asset_host/" "$asset_scheme://localhost/index.html" \
   "https://example.com:443/x#top" "tel:+15551234" "ftp://example.com/" "file:///etc/passwd" \
@@ -48,7 +49,7 @@ allow	$service_origin/home
 allow	http://$service_host:8080/a/c?q#f
 allow	https://pay.eu.$gateway/x
 handoff	https://evil$gateway/
-allow	http://$asset_host/
+handoff	http://$asset_host/
 allow	$asset_scheme://localhost/index.html
 handoff	https://example.com/x#top
 handoff	tel:+15551234
