@@ -21,14 +21,16 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
 
-step "URL parser fuzzing (one minute)"
+step "Fuzzing: the URL parser and the page message reader (half a minute each)"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target url_fuzz
+cmake --build --preset fuzz --target url_fuzz page_message_fuzz
 node fuzz/seed_corpus.mjs ../shared/testdata/wpt-url/urltestdata.json build/fuzz/url_corpus
+mkdir -p build/fuzz/page_message_corpus
 # Progress lines (one per new input) are dropped; a failure's report and the final figures stay.
-build/fuzz/fuzz/url_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/url_corpus 2>&1 |
-  grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)'
-
+quiet_fuzz() { grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)|^[[:space:]]+NEW_FUNC'; }
+build/fuzz/fuzz/url_fuzz -max_total_time=30 -print_final_stats=1 build/fuzz/url_corpus 2>&1 | quiet_fuzz
+build/fuzz/fuzz/page_message_fuzz -max_total_time=30 -print_final_stats=1 -dict=fuzz/page_message.dict \
+  build/fuzz/page_message_corpus fuzz/page_message_seeds 2>&1 | quiet_fuzz
 
 step "Windows cross-build and its installer under Wine"
 cmake --preset windows >/dev/null
