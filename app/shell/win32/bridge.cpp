@@ -1,12 +1,12 @@
 #include "shell/win32/bridge.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "base/text_win32.h"
 #include "shell/origin.h"
-#include "shell/win32/json.h"
+#include "shell/page_message.h"
 #include "url/url.h"
 
 namespace kavri::shell::win32 {
@@ -69,35 +69,23 @@ void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoString source;
   CoString json;
   if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return;
-  const auto message = parse_json(to_utf8(json.str()));
+  auto message = parse_page_message(to_utf8(json.str()));
   if (!message) return;
-  const auto* members = std::get_if<JsonObject>(&message->value);
-  if (members == nullptr) return;
-  const auto id = members->find("id");
-  const auto command = members->find("command");
-  if (id == members->end() || command == members->end() ||
-      !std::holds_alternative<double>(id->second.value) ||
-      !std::holds_alternative<std::string>(command->second.value)) {
-    return;
-  }
-  const auto payload = members->find("payload");
   const auto sender = url::parse(to_utf8(source.str()));
   CommandRequest request{
-      .command = std::get<std::string>(command->second.value),
-      .payload = payload == members->end() ? JsonValue{nullptr} : payload->second,
+      .command = std::move(message->command),
+      .payload = std::move(message->payload),
       .window_label = label_,
       .webview_label = label_,
       .origin = sender ? origin_of(*sender) : std::string(),
   };
-  const double answer_id = std::get<double>(id->second.value);
+  const std::int64_t answer_id = message->id;
   App::State& state = state_;
   MainThreadQueue& main_thread = engine_.main_thread();
   state.workers.post(
       [&state, &main_thread, lease = lifetime_.lease(), answer_id, request = std::move(request)] {
         const Result<void> result = state.bridge.dispatch(request);
-        std::string answer = "{\"kavri\":1,\"id\":" + std::to_string(static_cast<long long>(answer_id)) + ",";
-        answer += result.ok() ? "\"ok\":true,\"value\":null}"
-                              : "\"ok\":false,\"error\":" + json_string(result.error().message) + "}";
+        std::string answer = answer_message(answer_id, result);
         main_thread.post([lease, answer = std::move(answer)] {
           if (Bridge* bridge = Lifetime<Bridge>::find(lease)) {
             bridge->web_view_->PostWebMessageAsJson(to_wide(answer).c_str());
