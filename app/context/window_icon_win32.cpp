@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
-#include <type_traits>
 #include <utility>
 
+#include "base/handle_win32.h"
 #include "context/window_icon.h"
 
 namespace kavri {
@@ -16,18 +15,9 @@ namespace {
 constexpr WORD kApplicationIcon = 32512;
 constexpr int kFallbackIconSize = 32;
 
-struct IconDestroyer {
-  void operator()(HICON icon) const { DestroyIcon(icon); }
-};
-struct GdiObjectDeleter {
-  void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
-struct DcDeleter {
-  void operator()(HDC dc) const { DeleteDC(dc); }
-};
-using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
-using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDeleter>;
-using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+using UniqueIcon = Handle<HICON, DestroyIcon>;
+using UniqueBitmap = Handle<HBITMAP, DeleteObject>;
+using UniqueDc = Handle<HDC, DeleteDC>;
 
 int icon_metric(int index) {
   const int value = GetSystemMetrics(index);
@@ -38,7 +28,7 @@ int icon_metric(int index) {
 // height could be read.
 std::optional<std::vector<std::uint8_t>> read_pixels(HBITMAP bitmap, int width, int height) {
   const UniqueDc dc(CreateCompatibleDC(nullptr));
-  if (dc == nullptr) return std::nullopt;
+  if (!dc) return std::nullopt;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
@@ -63,13 +53,13 @@ std::optional<IconImage> load_default_window_icon() {
   if (module == nullptr) return std::nullopt;
   const UniqueIcon icon(static_cast<HICON>(
       LoadImageW(module, MAKEINTRESOURCEW(kApplicationIcon), IMAGE_ICON, width, height, 0)));
-  if (icon == nullptr) return std::nullopt;
+  if (!icon) return std::nullopt;
 
   ICONINFO info{};
   if (!GetIconInfo(icon.get(), &info)) return std::nullopt;
   const UniqueBitmap color(info.hbmColor);
   const UniqueBitmap mask(info.hbmMask);
-  if (color == nullptr) return std::nullopt;  // a monochrome icon
+  if (!color) return std::nullopt;  // a monochrome icon
 
   auto pixels = read_pixels(color.get(), width, height);
   if (!pixels) return std::nullopt;

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/handle_win32.h"
 #include "base/text_win32.h"
 #include "base/thread_name_win32.h"
 #include "src/startup.h"
@@ -17,11 +17,6 @@ namespace {
 
 // Reserved, not committed: the system commits the stack as it grows.
 constexpr SIZE_T kContextStack = SIZE_T{8} * 1024 * 1024;
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 struct Handover {
   std::optional<AssetStore> assets;
@@ -45,9 +40,9 @@ DWORD WINAPI build(void* data) {
 
 AppContext build_context_on_own_thread(AssetStore assets) {
   Handover handover{.assets = std::move(assets), .context = std::nullopt};
-  const UniqueHandle thread(
+  const Handle<HANDLE, CloseHandle> thread(
       CreateThread(nullptr, kContextStack, build, &handover, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-  if (thread == nullptr) {
+  if (!thread) {
     fatal("unable to create thread with 8MiB stack: " + system_error_text(GetLastError()));
   }
   WaitForSingleObject(thread.get(), INFINITE);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/handle_win32.h"
 #include "url/idna.h"
 
 namespace kavri::url {
@@ -54,11 +55,11 @@ class Icu {
  public:
   Icu() {
     // From the system folder only, never from beside the executable or the current folder.
-    module_ = LoadLibraryExW(L"icu.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module_ == nullptr) return;
-    const auto open = symbol<OpenUts46Fn>(module_, "uidna_openUTS46");
-    to_ascii_ = symbol<NameToAsciiUtf8Fn>(module_, "uidna_nameToASCII_UTF8");
-    close_ = symbol<CloseFn>(module_, "uidna_close");
+    module_.reset(LoadLibraryExW(L"icu.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!module_) return;
+    const auto open = symbol<OpenUts46Fn>(module_.get(), "uidna_openUTS46");
+    to_ascii_ = symbol<NameToAsciiUtf8Fn>(module_.get(), "uidna_nameToASCII_UTF8");
+    close_ = symbol<CloseFn>(module_.get(), "uidna_close");
     if (open == nullptr || to_ascii_ == nullptr || close_ == nullptr) return;
     UErrorCode status = kZeroError;
     UIDNA* opened =
@@ -66,8 +67,8 @@ class Icu {
     if (status <= kZeroError) idna_ = opened;
   }
   ~Icu() {
+    // Before the library goes, with the member that holds it.
     if (idna_ != nullptr) close_(idna_);
-    if (module_ != nullptr) FreeLibrary(module_);
   }
   Icu(const Icu&) = delete;
   Icu& operator=(const Icu&) = delete;
@@ -93,7 +94,7 @@ class Icu {
   }
 
  private:
-  HMODULE module_ = nullptr;
+  Handle<HMODULE, FreeLibrary> module_;
   NameToAsciiUtf8Fn to_ascii_ = nullptr;
   CloseFn close_ = nullptr;
   UIDNA* idna_ = nullptr;
