@@ -24,25 +24,23 @@ MainThreadQueue::MainThreadQueue() {
     return RegisterClassExW(&wc) != 0;
   }();
   (void)registered;
-  window_ = CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
-  if (window_ == nullptr) {
+  window_.reset(CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr));
+  if (!window_) {
     fatal("cannot create the main thread's task window: " + system_error_text(GetLastError()));
   }
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-MainThreadQueue::~MainThreadQueue() {
-  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-  DestroyWindow(window_);
-}
+// The window goes with its member; no message that it still gets finds this object.
+MainThreadQueue::~MainThreadQueue() { SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0); }
 
 void MainThreadQueue::post(std::function<void()> task) {
   {
     const std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
   }
-  PostMessageW(window_, kRunTasks, 0, 0);
+  PostMessageW(window_.get(), kRunTasks, 0, 0);
 }
 
 void MainThreadQueue::run_pending() {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <mutex>
 
+#include "base/handle_win32.h"
+
 namespace kavri::shell::win32 {
 
 class MainThreadQueue {
@@ -24,7 +26,7 @@ class MainThreadQueue {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
   void run_pending();
 
-  HWND window_ = nullptr;
+  Handle<HWND, DestroyWindow> window_;
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
 };

@@ -46,9 +46,9 @@ Result<std::wstring> profile_folder(const std::string& identifier) {
 }
 
 // The context's icon as a Windows icon: its pixels with their alpha, and an empty mask.
-HICON make_icon(const std::optional<IconImage>& image) {
+Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
   if (!image || image->pixels.size() != std::size_t{image->width} * image->height * 4 || image->width == 0) {
-    return nullptr;
+    return {};
   }
   BITMAPV5HEADER header{};
   header.bV5Size = sizeof header;
@@ -63,10 +63,10 @@ HICON make_icon(const std::optional<IconImage>& image) {
   header.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
   const HDC screen = GetDC(nullptr);
-  const HBITMAP color =
-      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  const Handle<HBITMAP, DeleteObject> color(
+      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
   ReleaseDC(nullptr, screen);
-  if (color == nullptr) return nullptr;
+  if (!color) return {};
   auto* out = static_cast<std::uint8_t*>(bits);
   for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
     out[i] = image->pixels[i + 2];
@@ -74,13 +74,11 @@ HICON make_icon(const std::optional<IconImage>& image) {
     out[i + 2] = image->pixels[i];
     out[i + 3] = image->pixels[i + 3];
   }
-  const HBITMAP mask =
-      CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, nullptr);
-  ICONINFO info{TRUE, 0, 0, mask, color};
-  const HICON icon = mask == nullptr ? nullptr : CreateIconIndirect(&info);
-  if (mask != nullptr) DeleteObject(mask);
-  DeleteObject(color);
-  return icon;
+  const Handle<HBITMAP, DeleteObject> mask(
+      CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, nullptr));
+  if (!mask) return {};
+  ICONINFO info{TRUE, 0, 0, mask.get(), color.get()};
+  return Handle<HICON, DestroyIcon>(CreateIconIndirect(&info));
 }
 
 void register_window_class(WNDPROC procedure) {
@@ -139,8 +137,8 @@ Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& en
     return profile.error();
   }
 
-  ShowWindow(window->window_, SW_SHOWNORMAL);
-  SetForegroundWindow(window->window_);
+  ShowWindow(window->window_.get(), SW_SHOWNORMAL);
+  SetForegroundWindow(window->window_.get());
   auto view = window->create_web_view(profile.value(), start.url);
   if (!view) {
     return view.error();
@@ -163,32 +161,29 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription descri
 
 WebWindow::~WebWindow() {
   close_web_view();
-  if (window_ != nullptr) {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
-  if (icon_ != nullptr) DestroyIcon(icon_);
+  // The window, then its icon, go with their members.
+  if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
 }
 
 // Placed by the system; sized once its monitor, and so its DPI, is known.
 Result<void> WebWindow::create_frame() {
   register_window_class(&WebWindow::procedure);
-  window_ =
-      CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (window_ == nullptr) {
+  window_.reset(CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                nullptr));
+  if (!window_) {
     return Error{"cannot create the window: " + system_error_text(GetLastError())};
   }
   // Messages before this one go to the default procedure.
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  const UINT dpi = dpi_of(window_);
+  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  const UINT dpi = dpi_of(window_.get());
   const SIZE outer =
       outer_size(scale(inner_size_.width, dpi), scale(inner_size_.height, dpi), kStyle, kExStyle, dpi);
-  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window_.get(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   icon_ = make_icon(state_.context.default_window_icon);
-  if (icon_ != nullptr) {
-    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  if (icon_) {
+    SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+    SendMessageW(window_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
   }
   return {};
 }
@@ -201,7 +196,7 @@ Result<bool> WebWindow::create_web_view(const std::wstring& profile, const std::
   const auto on_controller_created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                                   HRESULT, ICoreWebView2Controller*>(
       [this, &outcome, fail, start](HRESULT result, ICoreWebView2Controller* controller) {
-        if (window_ == nullptr) {
+        if (!window_) {
           // The window was closed meanwhile: the web view goes with it.
           if (SUCCEEDED(result) && controller != nullptr) controller->Close();
           outcome = Result<void>();
@@ -215,14 +210,14 @@ Result<bool> WebWindow::create_web_view(const std::wstring& profile, const std::
   const auto on_environment = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                            HRESULT, ICoreWebView2Environment*>(
       [this, &outcome, fail, on_controller_created](HRESULT result, ICoreWebView2Environment* environment) {
-        if (window_ == nullptr) {
+        if (!window_) {
           outcome = Result<void>();
         } else if (FAILED(result) || environment == nullptr) {
           outcome = fail(FAILED(result) ? result : E_FAIL);
         } else {
           environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
           if (const HRESULT created =
-                  environment_->CreateCoreWebView2Controller(window_, on_controller_created.get());
+                  environment_->CreateCoreWebView2Controller(window_.get(), on_controller_created.get());
               FAILED(created)) {
             outcome = fail(created);
           }
@@ -253,7 +248,7 @@ Result<bool> WebWindow::create_web_view(const std::wstring& profile, const std::
   }
   if (quit) PostQuitMessage(*quit);
   if (!*outcome) return outcome->error();
-  return window_ != nullptr;
+  return static_cast<bool>(window_);
 }
 
 Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller, const std::string& start) {
@@ -367,7 +362,7 @@ void WebWindow::close_web_view() {
 void WebWindow::fit_web_view() {
   if (!controller_) return;
   RECT client;
-  GetClientRect(window_, &client);
+  GetClientRect(window_.get(), &client);
   controller_->put_Bounds(client);
 }
 
@@ -389,7 +384,7 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_GETMINMAXINFO: {
       // The minimum client area, in logical pixels at the window's current DPI.
-      const UINT dpi = dpi_of(window_);
+      const UINT dpi = dpi_of(window_.get());
       const SIZE minimum = outer_size(scale(min_inner_size_.width, dpi), scale(min_inner_size_.height, dpi),
                                       kStyle, kExStyle, dpi);
       auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
@@ -398,8 +393,9 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(window_.get(), nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_ENDSESSION:
@@ -408,15 +404,16 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DESTROY: {
       // Later messages of this window (WM_NCDESTROY) go to the default procedure.
-      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-      window_ = nullptr;
+      SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+      // The system is destroying the window already.
+      static_cast<void>(window_.release());
       // Ends this object; nothing of it is touched after the call. Closed while its web view is made,
       // it is not among the windows yet, and create_web_view sees it closed.
       state_.window_closed(label_);
       return 0;
     }
     default:
-      return DefWindowProcW(window_, message, wparam, lparam);
+      return DefWindowProcW(window_.get(), message, wparam, lparam);
   }
 }
 

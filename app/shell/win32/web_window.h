@@ -8,6 +8,7 @@
 
 #include <webview2_sdk.h>
 
+#include "base/handle_win32.h"
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/win32/asset_scheme.h"
@@ -48,8 +49,9 @@ class WebWindow final : public Window {
   NavigationHandler on_navigation_;
   Size inner_size_;
   Size min_inner_size_;
-  HWND window_ = nullptr;
-  HICON icon_ = nullptr;
+  // The icon outlives the window that shows it.
+  Handle<HICON, DestroyIcon> icon_;
+  Handle<HWND, DestroyWindow> window_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> web_view_;
