@@ -26,7 +26,9 @@ const DWORD main_thread_id = GetCurrentThreadId();
 void fatal(std::string_view message, const char* file, unsigned line) {
   // The system gives the main thread no name; the report calls it what it is.
   std::string thread = GetCurrentThreadId() == main_thread_id ? "main" : thread_name(GetCurrentThread());
-  if (thread.empty()) thread = "unnamed";
+  if (thread.empty()) {
+    thread = "unnamed";
+  }
   const std::string report = fatal_report(thread, message, file, line);
   // One write, so that the report is not interleaved with another thread's output. A GUI program usually
   // has no standard error; then the report reaches nobody, and the end is the same.

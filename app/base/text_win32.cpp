@@ -5,7 +5,9 @@
 namespace kavri {
 
 std::wstring to_wide(std::string_view utf8) {
-  if (utf8.empty() || utf8.size() > std::numeric_limits<int>::max()) return {};
+  if (utf8.empty() || utf8.size() > std::numeric_limits<int>::max()) {
+    return {};
+  }
   const int length = static_cast<int>(utf8.size());
   const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
   std::wstring out(static_cast<std::size_t>(size), L'\0');
@@ -14,7 +16,9 @@ std::wstring to_wide(std::string_view utf8) {
 }
 
 std::string to_utf8(std::wstring_view wide) {
-  if (wide.empty() || wide.size() > std::numeric_limits<int>::max()) return {};
+  if (wide.empty() || wide.size() > std::numeric_limits<int>::max()) {
+    return {};
+  }
   const int length = static_cast<int>(wide.size());
   const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
@@ -34,8 +38,12 @@ std::string system_error_text(DWORD code) {
     description.remove_suffix(1);
   }
   std::string out = to_utf8(description);
-  if (text != nullptr) LocalFree(text);
-  if (out.empty()) return "os error " + std::to_string(code);
+  if (text != nullptr) {
+    LocalFree(text);
+  }
+  if (out.empty()) {
+    return "os error " + std::to_string(code);
+  }
   return out + " (os error " + std::to_string(code) + ")";
 }
 

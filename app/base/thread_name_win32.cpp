@@ -11,7 +11,9 @@ using GetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PWSTR*);
 template <class Fn>
 Fn kernel32_function(const char* name) {
   HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  if (kernel32 == nullptr) return nullptr;
+  if (kernel32 == nullptr) {
+    return nullptr;
+  }
   // GetProcAddress returns a generic function pointer; the cast through void* names the real type.
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel32, name)));
 }
@@ -20,14 +22,20 @@ Fn kernel32_function(const char* name) {
 
 void set_thread_name(HANDLE thread, const wchar_t* name) {
   static const auto set = kernel32_function<SetThreadDescriptionFn>("SetThreadDescription");
-  if (set != nullptr) set(thread, name);
+  if (set != nullptr) {
+    set(thread, name);
+  }
 }
 
 std::string thread_name(HANDLE thread) {
   static const auto get = kernel32_function<GetThreadDescriptionFn>("GetThreadDescription");
-  if (get == nullptr) return {};
+  if (get == nullptr) {
+    return {};
+  }
   PWSTR name = nullptr;
-  if (FAILED(get(thread, &name)) || name == nullptr) return {};
+  if (FAILED(get(thread, &name)) || name == nullptr) {
+    return {};
+  }
   std::string out = to_utf8(std::wstring_view(name));
   LocalFree(name);
   return out;

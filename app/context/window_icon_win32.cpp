@@ -28,7 +28,9 @@ int icon_metric(int index) {
 // height could be read.
 std::optional<std::vector<std::uint8_t>> read_pixels(HBITMAP bitmap, int width, int height) {
   const UniqueDc dc(CreateCompatibleDC(nullptr));
-  if (!dc) return std::nullopt;
+  if (!dc) {
+    return std::nullopt;
+  }
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
@@ -39,7 +41,9 @@ std::optional<std::vector<std::uint8_t>> read_pixels(HBITMAP bitmap, int width, 
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   const int lines = GetDIBits(dc.get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
                               DIB_RGB_COLORS);
-  if (lines < height) return std::nullopt;
+  if (lines < height) {
+    return std::nullopt;
+  }
   return pixels;
 }
 
@@ -50,19 +54,29 @@ std::optional<IconImage> load_default_window_icon() {
   const int height = icon_metric(SM_CYICON);
 
   const HMODULE module = GetModuleHandleW(nullptr);
-  if (module == nullptr) return std::nullopt;
+  if (module == nullptr) {
+    return std::nullopt;
+  }
   const UniqueIcon icon(static_cast<HICON>(
       LoadImageW(module, MAKEINTRESOURCEW(kApplicationIcon), IMAGE_ICON, width, height, 0)));
-  if (!icon) return std::nullopt;
+  if (!icon) {
+    return std::nullopt;
+  }
 
   ICONINFO info{};
-  if (!GetIconInfo(icon.get(), &info)) return std::nullopt;
+  if (!GetIconInfo(icon.get(), &info)) {
+    return std::nullopt;
+  }
   const UniqueBitmap color(info.hbmColor);
   const UniqueBitmap mask(info.hbmMask);
-  if (!color) return std::nullopt;  // a monochrome icon
+  if (!color) {
+    return std::nullopt;  // a monochrome icon
+  }
 
   auto pixels = read_pixels(color.get(), width, height);
-  if (!pixels) return std::nullopt;
+  if (!pixels) {
+    return std::nullopt;
+  }
 
   bool any_alpha = false;
   for (std::size_t i = 3; i < pixels->size(); i += 4) {
@@ -74,7 +88,9 @@ std::optional<IconImage> load_default_window_icon() {
   // An icon without an alpha channel: its transparency is in the mask, where 0 marks an opaque pixel.
   if (!any_alpha) {
     const auto mask_pixels = read_pixels(mask.get(), width, height);
-    if (!mask_pixels) return std::nullopt;
+    if (!mask_pixels) {
+      return std::nullopt;
+    }
     const std::size_t count = std::min(pixels->size(), mask_pixels->size());
     for (std::size_t i = 0; i + 3 < count; i += 4) {
       (*pixels)[i + 3] = (*mask_pixels)[i] == 0 ? 255 : 0;

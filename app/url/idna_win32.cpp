@@ -56,25 +56,35 @@ class Icu {
   Icu() {
     // From the system folder only, never from beside the executable or the current folder.
     module_.reset(LoadLibraryExW(L"icu.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    if (!module_) return;
+    if (!module_) {
+      return;
+    }
     const auto open = symbol<OpenUts46Fn>(module_.get(), "uidna_openUTS46");
     to_ascii_ = symbol<NameToAsciiUtf8Fn>(module_.get(), "uidna_nameToASCII_UTF8");
     close_ = symbol<CloseFn>(module_.get(), "uidna_close");
-    if (open == nullptr || to_ascii_ == nullptr || close_ == nullptr) return;
+    if (open == nullptr || to_ascii_ == nullptr || close_ == nullptr) {
+      return;
+    }
     UErrorCode status = kZeroError;
     UIDNA* opened =
         open(kCheckBidi | kCheckContextJ | kNontransitionalToAscii | kNontransitionalToUnicode, &status);
-    if (status <= kZeroError) idna_ = opened;
+    if (status <= kZeroError) {
+      idna_ = opened;
+    }
   }
   ~Icu() {
     // Before the library goes, with the member that holds it.
-    if (idna_ != nullptr) close_(idna_);
+    if (idna_ != nullptr) {
+      close_(idna_);
+    }
   }
   Icu(const Icu&) = delete;
   Icu& operator=(const Icu&) = delete;
 
   std::optional<std::string> to_ascii(std::string_view domain_utf8) const {
-    if (idna_ == nullptr || domain_utf8.size() > 0x7FFFFFF) return std::nullopt;
+    if (idna_ == nullptr || domain_utf8.size() > 0x7FFFFFF) {
+      return std::nullopt;
+    }
     const auto length = static_cast<std::int32_t>(domain_utf8.size());
     std::string out(domain_utf8.size() * 4 + 16, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -86,7 +96,9 @@ class Icu {
         out.resize(static_cast<std::size_t>(written));
         continue;
       }
-      if (status > kZeroError || (info.errors & ~kIgnoredErrors) != 0) return std::nullopt;
+      if (status > kZeroError || (info.errors & ~kIgnoredErrors) != 0) {
+        return std::nullopt;
+      }
       out.resize(static_cast<std::size_t>(written));
       return out;
     }

@@ -16,9 +16,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::FILE* out = std::fopen(argv[1], "wb");
-  if (out == nullptr) return 2;
+  if (out == nullptr) {
+    return 2;
+  }
   const bool written = std::fwrite(icon->pixels.data(), 1, icon->pixels.size(), out) == icon->pixels.size();
-  if (std::fclose(out) != 0 || !written) return 2;
+  if (std::fclose(out) != 0 || !written) {
+    return 2;
+  }
   std::printf("%ux%u\n", icon->width, icon->height);
   return 0;
 }

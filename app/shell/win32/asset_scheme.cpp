@@ -49,11 +49,15 @@ AssetScheme::~AssetScheme() { web_view_->remove_WebResourceRequested(token_); }
 // all once the scheme is gone.
 void AssetScheme::answer(ICoreWebView2WebResourceRequestedEventArgs* args) {
   ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(request.put()))) return;
+  if (FAILED(args->get_Request(request.put()))) {
+    return;
+  }
   CoString uri;
   request->get_Uri(uri.put());
   Pending pending;
-  if (FAILED(args->GetDeferral(pending.deferral.put()))) return;
+  if (FAILED(args->GetDeferral(pending.deferral.put()))) {
+    return;
+  }
   pending.args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args);
   const std::uint64_t id = ++last_request_;
   pending_.emplace(id, std::move(pending));
@@ -65,14 +69,18 @@ void AssetScheme::answer(ICoreWebView2WebResourceRequestedEventArgs* args) {
     auto response =
         std::make_shared<assets::Response>(assets::handle_asset_request(url, origin, state.context.assets));
     main_thread.post([lease, id, response] {
-      if (AssetScheme* scheme = Lifetime<AssetScheme>::find(lease)) scheme->complete(id, *response);
+      if (AssetScheme* scheme = Lifetime<AssetScheme>::find(lease)) {
+        scheme->complete(id, *response);
+      }
     });
   });
 }
 
 void AssetScheme::complete(std::uint64_t id, const assets::Response& response) {
   const auto found = pending_.find(id);
-  if (found == pending_.end()) return;
+  if (found == pending_.end()) {
+    return;
+  }
   const Pending pending = std::move(found->second);
   pending_.erase(found);
   const auto stream = ComPtr<IStream>::adopt(

@@ -68,9 +68,13 @@ Bridge::~Bridge() { web_view_->remove_WebMessageReceived(token_); }
 void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoString source;
   CoString json;
-  if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) return;
+  if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) {
+    return;
+  }
   auto message = parse_page_message(to_utf8(json.str()));
-  if (!message) return;
+  if (!message) {
+    return;
+  }
   const auto sender = url::parse(to_utf8(source.str()));
   CommandRequest request{
       .command = std::move(message->command),

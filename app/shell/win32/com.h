@@ -27,11 +27,15 @@ class ComPtr {
   }
   // Takes a reference of its own to a pointer it was lent.
   static ComPtr retain(T* p) {
-    if (p != nullptr) p->AddRef();
+    if (p != nullptr) {
+      p->AddRef();
+    }
     return adopt(p);
   }
   ComPtr(const ComPtr& other) : p_(other.p_) {
-    if (p_ != nullptr) p_->AddRef();
+    if (p_ != nullptr) {
+      p_->AddRef();
+    }
   }
   ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   ComPtr& operator=(ComPtr other) noexcept {
@@ -39,7 +43,9 @@ class ComPtr {
     return *this;
   }
   ~ComPtr() {
-    if (p_ != nullptr) p_->Release();
+    if (p_ != nullptr) {
+      p_->Release();
+    }
   }
 
   T* get() const { return p_; }
@@ -54,7 +60,9 @@ class ComPtr {
   template <class U>
   ComPtr<U> as() const {
     ComPtr<U> other;
-    if (p_ != nullptr) p_->QueryInterface(__uuidof(U), reinterpret_cast<void**>(other.put()));
+    if (p_ != nullptr) {
+      p_->QueryInterface(__uuidof(U), reinterpret_cast<void**>(other.put()));
+    }
     return other;
   }
 
@@ -83,10 +91,14 @@ class CoString {
 
 // Copies a wide string into memory from CoTaskMemAlloc, as COM getters hand out their strings.
 inline HRESULT co_string(const std::wstring& text, LPWSTR* out) {
-  if (out == nullptr) return E_POINTER;
+  if (out == nullptr) {
+    return E_POINTER;
+  }
   const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (*out == nullptr) return E_OUTOFMEMORY;
+  if (*out == nullptr) {
+    return E_OUTOFMEMORY;
+  }
   std::copy(text.c_str(), text.c_str() + text.size() + 1, *out);
   return S_OK;
 }
@@ -96,7 +108,9 @@ template <class I>
 class ComObject : public I {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
+    if (out == nullptr) {
+      return E_POINTER;
+    }
     if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(I))) {
       *out = static_cast<I*>(this);
       AddRef();
@@ -108,7 +122,9 @@ class ComObject : public I {
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --references_;
-    if (left == 0) delete this;
+    if (left == 0) {
+      delete this;
+    }
     return left;
   }
 

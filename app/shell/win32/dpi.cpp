@@ -6,8 +6,12 @@ namespace {
 template <class Fn>
 Fn lookup(const wchar_t* library, const char* name) {
   HMODULE module = GetModuleHandleW(library);
-  if (module == nullptr) module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module == nullptr) return nullptr;
+  if (module == nullptr) {
+    module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  if (module == nullptr) {
+    return nullptr;
+  }
   // GetProcAddress returns a generic function pointer; the cast through void* names the real type.
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
@@ -36,11 +40,15 @@ UINT dpi_of(HWND window) {
   using GetDpiFn = UINT(WINAPI*)(HWND);
   static const auto get_dpi = lookup<GetDpiFn>(L"user32.dll", "GetDpiForWindow");
   if (get_dpi != nullptr) {
-    if (const UINT dpi = get_dpi(window); dpi != 0) return dpi;
+    if (const UINT dpi = get_dpi(window); dpi != 0) {
+      return dpi;
+    }
   }
   const HDC dc = GetDC(window);
   const int dpi = dc == nullptr ? 96 : GetDeviceCaps(dc, LOGPIXELSX);
-  if (dc != nullptr) ReleaseDC(window, dc);
+  if (dc != nullptr) {
+    ReleaseDC(window, dc);
+  }
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 

@@ -24,7 +24,9 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
     return set(target_version_, value);
   }
   HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
-    if (allow == nullptr) return E_POINTER;
+    if (allow == nullptr) {
+      return E_POINTER;
+    }
     *allow = single_sign_on_;
     return S_OK;
   }

@@ -17,7 +17,9 @@ Result<Loader> load() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return Error{"cannot find the executable's folder: " + system_error_text(GetLastError())};
+    if (length == 0) {
+      return Error{"cannot find the executable's folder: " + system_error_text(GetLastError())};
+    }
     if (length < path.size()) {
       path.resize(length);
       break;

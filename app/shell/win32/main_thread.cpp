@@ -48,7 +48,9 @@ void MainThreadQueue::run_pending() {
     std::function<void()> task;
     {
       const std::lock_guard lock(mutex_);
-      if (tasks_.empty()) return;
+      if (tasks_.empty()) {
+        return;
+      }
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }

@@ -66,7 +66,9 @@ Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
   const Handle<HBITMAP, DeleteObject> color(
       CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
   ReleaseDC(nullptr, screen);
-  if (!color) return {};
+  if (!color) {
+    return {};
+  }
   auto* out = static_cast<std::uint8_t*>(bits);
   for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
     out[i] = image->pixels[i + 2];
@@ -76,7 +78,9 @@ Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
   }
   const Handle<HBITMAP, DeleteObject> mask(
       CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, nullptr));
-  if (!mask) return {};
+  if (!mask) {
+    return {};
+  }
   ICONINFO info{TRUE, 0, 0, mask.get(), color.get()};
   return Handle<HICON, DestroyIcon>(CreateIconIndirect(&info));
 }
@@ -103,7 +107,9 @@ void register_window_class(WNDPROC procedure) {
 template <class I, class From>
 Result<ComPtr<I>> require(const ComPtr<From>& object, const char* name) {
   auto wanted = object.template as<I>();
-  if (!wanted) return Error{std::string("the WebView2 Runtime is too old: it lacks ") + name};
+  if (!wanted) {
+    return Error{std::string("the WebView2 Runtime is too old: it lacks ") + name};
+  }
   return wanted;
 }
 
@@ -144,7 +150,9 @@ Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& en
     return view.error();
   }
   // Closed by the user while its web view was being made: nothing to keep.
-  if (!view.value()) return std::unique_ptr<WebWindow>();
+  if (!view.value()) {
+    return std::unique_ptr<WebWindow>();
+  }
   return window;
 }
 
@@ -162,7 +170,9 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription descri
 WebWindow::~WebWindow() {
   close_web_view();
   // The window, then its icon, go with their members.
-  if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  if (window_) {
+    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  }
 }
 
 // Placed by the system; sized once its monitor, and so its DPI, is known.
@@ -198,7 +208,9 @@ Result<bool> WebWindow::create_web_view(const std::wstring& profile, const std::
       [this, &outcome, fail, start](HRESULT result, ICoreWebView2Controller* controller) {
         if (!window_) {
           // The window was closed meanwhile: the web view goes with it.
-          if (SUCCEEDED(result) && controller != nullptr) controller->Close();
+          if (SUCCEEDED(result) && controller != nullptr) {
+            controller->Close();
+          }
           outcome = Result<void>();
         } else if (FAILED(result) || controller == nullptr) {
           outcome = fail(FAILED(result) ? result : E_FAIL);
@@ -246,8 +258,12 @@ Result<bool> WebWindow::create_web_view(const std::wstring& profile, const std::
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (quit) PostQuitMessage(*quit);
-  if (!*outcome) return outcome->error();
+  if (quit) {
+    PostQuitMessage(*quit);
+  }
+  if (!*outcome) {
+    return outcome->error();
+  }
   return static_cast<bool>(window_);
 }
 
@@ -273,7 +289,9 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller, const
   const auto v18 = require<ICoreWebView2_18>(web_view_, "ICoreWebView2_18");
   for (const Error* missing : {error_of(s2), error_of(s3), error_of(s4), error_of(s5), error_of(s6),
                                error_of(s9), error_of(c4), error_of(v18)}) {
-    if (missing != nullptr) return *missing;
+    if (missing != nullptr) {
+      return *missing;
+    }
   }
   settings->put_IsScriptEnabled(TRUE);
   settings->put_IsStatusBarEnabled(FALSE);
@@ -311,7 +329,9 @@ void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
             const auto target = url::parse(to_utf8(uri.str()));
             // What the parser cannot read, the engine could not sensibly load either.
             const bool allowed = target && (!on_navigation_ || on_navigation_(*target));
-            if (!allowed) args->put_Cancel(TRUE);
+            if (!allowed) {
+              args->put_Cancel(TRUE);
+            }
             return S_OK;
           })
           .get(),
@@ -352,7 +372,9 @@ void WebWindow::close_web_view() {
   }
   bridge_.reset();
   asset_scheme_.reset();
-  if (controller_) controller_->Close();
+  if (controller_) {
+    controller_->Close();
+  }
   web_view_18_ = nullptr;
   web_view_ = nullptr;
   controller_ = nullptr;
@@ -360,7 +382,9 @@ void WebWindow::close_web_view() {
 }
 
 void WebWindow::fit_web_view() {
-  if (!controller_) return;
+  if (!controller_) {
+    return;
+  }
   RECT client;
   GetClientRect(window_.get(), &client);
   controller_->put_Bounds(client);
@@ -372,15 +396,21 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (controller_) {
         // Hidden while minimised, so that the engine stops drawing.
         controller_->put_IsVisible(wparam != SIZE_MINIMIZED);
-        if (wparam != SIZE_MINIMIZED) fit_web_view();
+        if (wparam != SIZE_MINIMIZED) {
+          fit_web_view();
+        }
       }
       return 0;
     case WM_MOVE:
       // The engine places its pop-ups (menus, pickers) after the window.
-      if (controller_) controller_->NotifyParentWindowPositionChanged();
+      if (controller_) {
+        controller_->NotifyParentWindowPositionChanged();
+      }
       return 0;
     case WM_SETFOCUS:
-      if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      if (controller_) {
+        controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      }
       return 0;
     case WM_GETMINMAXINFO: {
       // The minimum client area, in logical pixels at the window's current DPI.
@@ -400,7 +430,9 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_ENDSESSION:
       // The session ends: so does the program, at once and normally.
-      if (wparam) ExitProcess(0);
+      if (wparam) {
+        ExitProcess(0);
+      }
       return 0;
     case WM_DESTROY: {
       // Later messages of this window (WM_NCDESTROY) go to the default procedure.
@@ -419,7 +451,9 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT CALLBACK WebWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   auto* self = reinterpret_cast<WebWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  if (self == nullptr) {
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
   try {
     return self->handle(message, wparam, lparam);
   } catch (...) {
