@@ -21,19 +21,19 @@ Fn kernel32_function(const char* name) {
 }  // namespace
 
 void set_thread_name(HANDLE thread, const wchar_t* name) {
-  static const auto set = kernel32_function<SetThreadDescriptionFn>("SetThreadDescription");
-  if (set != nullptr) {
-    set(thread, name);
+  static const auto kSetThreadDescription = kernel32_function<SetThreadDescriptionFn>("SetThreadDescription");
+  if (kSetThreadDescription != nullptr) {
+    kSetThreadDescription(thread, name);
   }
 }
 
 std::string thread_name(HANDLE thread) {
-  static const auto get = kernel32_function<GetThreadDescriptionFn>("GetThreadDescription");
-  if (get == nullptr) {
+  static const auto kGetThreadDescription = kernel32_function<GetThreadDescriptionFn>("GetThreadDescription");
+  if (kGetThreadDescription == nullptr) {
     return {};
   }
   PWSTR name = nullptr;
-  if (FAILED(get(thread, &name)) || name == nullptr) {
+  if (FAILED(kGetThreadDescription(thread, &name)) || name == nullptr) {
     return {};
   }
   std::string out = to_utf8(std::wstring_view(name));

@@ -115,8 +115,8 @@ class Icu {
 }  // namespace
 
 std::optional<std::string> uts46_to_ascii(std::string_view domain_utf8) {
-  static const Icu icu;
-  return icu.to_ascii(domain_utf8);
+  static const Icu kIcu;
+  return kIcu.to_ascii(domain_utf8);
 }
 
 }  // namespace kavri::url

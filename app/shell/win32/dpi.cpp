@@ -38,9 +38,9 @@ void declare_dpi_awareness() {
 
 UINT dpi_of(HWND window) {
   using GetDpiFn = UINT(WINAPI*)(HWND);
-  static const auto get_dpi = lookup<GetDpiFn>(L"user32.dll", "GetDpiForWindow");
-  if (get_dpi != nullptr) {
-    if (const UINT dpi = get_dpi(window); dpi != 0) {
+  static const auto kGetDpiForWindow = lookup<GetDpiFn>(L"user32.dll", "GetDpiForWindow");
+  if (kGetDpiForWindow != nullptr) {
+    if (const UINT dpi = kGetDpiForWindow(window); dpi != 0) {
       return dpi;
     }
   }
@@ -54,9 +54,10 @@ UINT dpi_of(HWND window) {
 
 SIZE outer_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {
   using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const auto adjust_for_dpi = lookup<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  static const auto kAdjustWindowRectExForDpi = lookup<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
   RECT rect{0, 0, width, height};
-  if (adjust_for_dpi == nullptr || !adjust_for_dpi(&rect, style, FALSE, ex_style, dpi)) {
+  if (kAdjustWindowRectExForDpi == nullptr ||
+      !kAdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi)) {
     AdjustWindowRectEx(&rect, style, FALSE, ex_style);
   }
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};

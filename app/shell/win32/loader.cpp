@@ -46,8 +46,8 @@ Result<Loader> load() {
 }  // namespace
 
 Result<Loader> webview2_loader() {
-  static const Result<Loader> loader = load();
-  return loader;
+  static const Result<Loader> kLoader = load();
+  return kLoader;
 }
 
 }  // namespace kavri::shell::win32

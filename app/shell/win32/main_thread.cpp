@@ -15,7 +15,7 @@ constexpr UINT kRunTasks = WM_APP;
 }  // namespace
 
 MainThreadQueue::MainThreadQueue() {
-  static const bool registered = [] {
+  static const bool kRegistered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &MainThreadQueue::procedure;
@@ -23,7 +23,7 @@ MainThreadQueue::MainThreadQueue() {
     wc.lpszClassName = kQueueClass;
     return RegisterClassExW(&wc) != 0;
   }();
-  (void)registered;
+  (void)kRegistered;
   window_.reset(CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 GetModuleHandleW(nullptr), nullptr));
   if (!window_) {

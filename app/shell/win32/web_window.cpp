@@ -86,7 +86,7 @@ Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
 }
 
 void register_window_class(WNDPROC procedure) {
-  static const bool registered = [procedure] {
+  static const bool kRegistered = [procedure] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -98,7 +98,7 @@ void register_window_class(WNDPROC procedure) {
     wc.lpszClassName = kWindowClass;
     return RegisterClassExW(&wc) != 0;
   }();
-  (void)registered;
+  (void)kRegistered;
 }
 
 // A runtime without one of the interfaces that carry the window's settings (its user agent above all)
