@@ -37,5 +37,8 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 tests/packaging/installer_wine.sh build/windows || [ $? -eq 77 ]
 
+step "clang-tidy over the Windows build"
+scripts/tidy_windows.sh build/windows
+
 step "The Windows program under Wine"
 tests/wine/run.sh build/windows
