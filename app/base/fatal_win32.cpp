@@ -14,7 +14,8 @@ constexpr unsigned kFastFailFatalAppExit = 7;
 // What __fastfail expands to on x64, which MinGW-w64 lacks: the system ends the process at once, with no
 // handler, unwinding or clean-up run.
 // Taken while the program's statics are initialised, which happens on the main thread.
-const DWORD main_thread_id = GetCurrentThreadId();
+// NOLINTNEXTLINE(cert-err58-cpp): a system call, which throws nothing.
+const DWORD kMainThreadId = GetCurrentThreadId();
 
 [[noreturn]] void fail_fast(unsigned code) {
   asm volatile("int $0x29" : : "c"(code) : "memory");
@@ -25,7 +26,7 @@ const DWORD main_thread_id = GetCurrentThreadId();
 
 void fatal(std::string_view message, const char* file, unsigned line) {
   // The system gives the main thread no name; the report calls it what it is.
-  std::string thread = GetCurrentThreadId() == main_thread_id ? "main" : thread_name(GetCurrentThread());
+  std::string thread = GetCurrentThreadId() == kMainThreadId ? "main" : thread_name(GetCurrentThread());
   if (thread.empty()) {
     thread = "unnamed";
   }

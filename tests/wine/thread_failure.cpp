@@ -13,5 +13,6 @@ HANDLE WINAPI refuse_thread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTIN
 
 // The import slot that the program's calls go through; defined here, it keeps kernel32's out of the link.
 extern "C" {
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the linker's name for it.
 decltype(&CreateThread) __imp_CreateThread = refuse_thread;
 }

@@ -16,7 +16,7 @@ namespace {
 std::string header_lines(const assets::Response& response) {
   std::string lines;
   for (const auto& [name, value] : response.headers) {
-    lines += name + ": " + value + "\r\n";
+    lines.append(name).append(": ").append(value).append("\r\n");
   }
   return lines;
 }

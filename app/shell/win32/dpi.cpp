@@ -17,6 +17,7 @@ Fn lookup(const wchar_t* library, const char* name) {
 }
 
 // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 and PROCESS_PER_MONITOR_DPI_AWARE.
+// NOLINTNEXTLINE(performance-no-int-to-ptr): the system defines the context as the handle value -4.
 const auto kPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
 constexpr int kPerMonitor = 2;
 

@@ -60,6 +60,7 @@ void MainThreadQueue::run_pending() {
 
 LRESULT CALLBACK MainThreadQueue::procedure(HWND window, UINT message, WPARAM wparam,
                                             LPARAM lparam) noexcept {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's user data holds the queue's address.
   auto* queue = reinterpret_cast<MainThreadQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == kRunTasks && queue != nullptr) {
     try {

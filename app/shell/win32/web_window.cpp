@@ -417,11 +417,13 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       const UINT dpi = dpi_of(window_.get());
       const SIZE minimum = outer_size(scale(min_inner_size_.width, dpi), scale(min_inner_size_.height, dpi),
                                       kStyle, kExStyle, dpi);
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries its record's address in lparam.
       auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
       limits->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
       return 0;
     }
     case WM_DPICHANGED: {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries its rectangle's address in lparam.
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window_.get(), nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
@@ -450,6 +452,7 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT CALLBACK WebWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's user data holds this object's address.
   auto* self = reinterpret_cast<WebWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) {
     return DefWindowProcW(window, message, wparam, lparam);
