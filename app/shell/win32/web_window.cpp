@@ -94,6 +94,7 @@ void register_window_class(WNDPROC procedure) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     // Until the web view is there, the window shows the system's window colour.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system takes a colour index, plus one, as a brush.
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kWindowClass;
     return RegisterClassExW(&wc) != 0;
