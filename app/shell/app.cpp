@@ -85,7 +85,9 @@ Result<void> App::create_window(WindowDescription description) const {
     return window.error();
   }
   // Closed by the user while it was being made: the loop ends as after any last window.
-  if (!window.value()) return {};
+  if (!window.value()) {
+    return {};
+  }
   state_->windows.emplace(std::move(label), std::move(window.value()));
   return {};
 }

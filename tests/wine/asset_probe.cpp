@@ -14,9 +14,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const kavri::assets::Response response = kavri::assets::handle_asset_request(argv[i], origin, store);
     std::string headers;
-    for (const auto& [name, value] : response.headers) headers += name + ": " + value + "\\u000d\\u000a";
+    for (const auto& [name, value] : response.headers) {
+      headers.append(name).append(": ").append(value).append("\\u000d\\u000a");
+    }
     std::printf("status=%d headers=\"%s\" body=", response.status, headers.c_str());
-    for (const std::uint8_t byte : response.body) std::printf("%02x", byte);
+    for (const std::uint8_t byte : response.body) {
+      std::printf("%02x", byte);
+    }
     std::printf("\n");
   }
   return 0;
