@@ -123,11 +123,7 @@ Result<WebKitNetworkSession*> Engine::network_session() {
 }
 
 Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
-  auto window = WebWindow::open(state_, *this, std::move(description), std::move(start));
-  if (!window) {
-    return window.error();
-  }
-  return std::unique_ptr<Window>(std::move(window.value()));
+  return WebWindow::open(state_, *this, std::move(description), std::move(start));
 }
 
 Result<void> Engine::run(std::function<void()> ready) {

@@ -46,8 +46,8 @@ WebWindow* WebWindow::of(WebKitWebView* view) {
   return view == nullptr ? nullptr : static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey));
 }
 
-Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& engine,
-                                                   WindowDescription description, StartPage start) {
+Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engine,
+                                                WindowDescription description, StartPage start) {
   auto session = engine.network_session();
   if (!session) {
     return session.error();
@@ -60,7 +60,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& en
     window->warm_ = std::make_unique<WarmProcess>(window->view(), std::move(next_origin));
   }
   gtk_window_present(window->window_.get());
-  return window;
+  return std::unique_ptr<Window>(std::move(window));
 }
 
 WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session,

@@ -26,8 +26,8 @@ namespace kavri::shell::gtk {
 class WebWindow final : public Window {
  public:
   // Builds the window and its web view on the start page and shows it.
-  static Result<std::unique_ptr<WebWindow>> open(App::State& state, Engine& engine,
-                                                 WindowDescription description, StartPage start);
+  static Result<std::unique_ptr<Window>> open(App::State& state, Engine& engine,
+                                              WindowDescription description, StartPage start);
   ~WebWindow() override;
   // The window of a web view, while it exists.
   static WebWindow* of(WebKitWebView* view);

@@ -17,11 +17,7 @@ namespace kavri::shell {
 namespace win32 {
 
 Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
-  auto window = WebWindow::open(state_, *this, std::move(description), std::move(start));
-  if (!window) {
-    return window.error();
-  }
-  return std::unique_ptr<Window>(std::move(window.value()));
+  return WebWindow::open(state_, *this, std::move(description), std::move(start));
 }
 
 // The loop is ready as soon as it exists: the windows are made first, then the messages flow.

@@ -121,8 +121,8 @@ const Error* error_of(const Result<T>& result) {
 
 }  // namespace
 
-Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& engine,
-                                                   WindowDescription description, StartPage start) {
+Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engine,
+                                                WindowDescription description, StartPage start) {
   std::unique_ptr<WebWindow> window(
       new WebWindow(state, engine, std::move(description), std::move(start.origin)));
   if (auto frame = window->create_frame(); !frame) {
@@ -152,9 +152,9 @@ Result<std::unique_ptr<WebWindow>> WebWindow::open(App::State& state, Engine& en
   }
   // Closed by the user while its web view was being made: nothing to keep.
   if (!view.value()) {
-    return std::unique_ptr<WebWindow>();
+    return std::unique_ptr<Window>();
   }
-  return window;
+  return std::unique_ptr<Window>(std::move(window));
 }
 
 WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription description, std::string origin)

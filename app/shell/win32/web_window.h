@@ -23,8 +23,8 @@ class WebWindow final : public Window {
   // Makes the window, then its web view on the start page, and shows it. Runs the message loop until
   // the engine has answered, so that a failure comes back here; the window is discarded then. Empty
   // when the user closed the window meanwhile.
-  static Result<std::unique_ptr<WebWindow>> open(App::State& state, Engine& engine,
-                                                 WindowDescription description, StartPage start);
+  static Result<std::unique_ptr<Window>> open(App::State& state, Engine& engine,
+                                              WindowDescription description, StartPage start);
   ~WebWindow() override;
 
  private:
