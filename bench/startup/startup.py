@@ -143,7 +143,7 @@ class World:
         self.service = harness.Service(self.cert, key, timeout=60)
         self.service.route(harness.SERVICE_HOST, "/home", home_page())
         self.service.start()
-        self.proxy = harness.Proxy(self.service.port, harness.HOSTS)
+        self.proxy = harness.Proxy(self.service.port, self.service.http_port, harness.HOSTS)
         self.proxy_url = f"http://127.0.0.1:{self.proxy.port}"
 
     def first_request(self, path, since):
