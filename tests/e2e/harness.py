@@ -619,6 +619,23 @@ def artefact_folder():
     return folder
 
 
+class WindowCase:
+    """What the test cases in one window share: a start mark for each case, and script run in the page
+    agent that fails the case with the whole story when the agent does not answer."""
+
+    def begin(self):
+        """Starts a case: later checks look only at what happens from here on."""
+        self.mark = self.kavri.mark()
+        self.started_at = time.monotonic()
+        self.handoffs_before = len(self.world.desktop.handoffs())
+
+    def run_js(self, code):
+        try:
+            return self.world.service.agent.run(code)
+        except (TimeoutError, AgentError) as e:
+            self.fail(f"{e}\n{self.world.story()}")
+
+
 class World:
     """Everything one group of tests runs in: a fresh certificate, the service (started unless asked
     otherwise), the proxy and a test desktop; it starts kavri-e2e runs that share its profile."""

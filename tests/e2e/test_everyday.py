@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from harness import (OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, AgentError, NotificationServer, Response, World,
+from harness import (WindowCase, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, NotificationServer, Response, World,
                      agent_page, artefact_folder, page, start_window_manager, wait_until)
 
 QUIET = 1.5  # seconds to wait for something that must not happen
@@ -39,7 +39,7 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, capture_output=True)
 
 
-class EverydayTest(unittest.TestCase):
+class EverydayTest(WindowCase, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.world = World("everyday")
@@ -79,17 +79,6 @@ class EverydayTest(unittest.TestCase):
             self.assertNotIn(word, text, "standard error has a " + word)
 
     # helpers
-
-    def begin(self):
-        self.mark = self.kavri.mark()
-        self.started_at = time.monotonic()
-        self.handoffs_before = len(self.world.desktop.handoffs())
-
-    def run_js(self, code):
-        try:
-            return self.world.service.agent.run(code)
-        except (TimeoutError, AgentError) as e:
-            self.fail(f"{e}\n{self.world.story()}")
 
     def wait_event(self, kind, predicate=lambda f: True, timeout=WAIT):
         found = self.kavri.wait_event(kind, predicate, timeout, self.mark)

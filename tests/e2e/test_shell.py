@@ -13,8 +13,8 @@ import threading
 import time
 import unittest
 
-from harness import (ASSET_HOST, GATEWAY_HOST, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, USER_AGENT_TOKEN,
-                     AgentError, Response, World, agent_page, artefact_folder, page, wait_until,
+from harness import (WindowCase, ASSET_HOST, GATEWAY_HOST, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, USER_AGENT_TOKEN,
+                     Response, World, agent_page, artefact_folder, page, wait_until,
                      window_brand_pixels)
 
 USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -43,7 +43,7 @@ after(() => { a.click(); a.remove(); });
 """
 
 
-class ShellTest(unittest.TestCase):
+class ShellTest(WindowCase, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.world = World("shell")
@@ -68,18 +68,6 @@ class ShellTest(unittest.TestCase):
         self.begin()
 
     # helpers
-
-    def begin(self):
-        """Starts a case: later checks look only at what happens from here on."""
-        self.mark = self.kavri.mark()
-        self.started_at = time.monotonic()
-        self.handoffs_before = len(self.world.desktop.handoffs())
-
-    def run_js(self, code):
-        try:
-            return self.world.service.agent.run(code)
-        except (TimeoutError, AgentError) as e:
-            self.fail(f"{e}\n{self.world.story()}")
 
     def new_handoffs(self):
         return self.world.desktop.handoffs()[self.handoffs_before:]
