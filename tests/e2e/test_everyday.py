@@ -359,6 +359,36 @@ class EverydayTest(WindowCase, unittest.TestCase):
             self.assertEqual([e[2] for e in events], ["asked", "block"] if answer else ["block"], events)
         self.assertIsNone(self.window_titled("Kavri"), "a dialog was left open")
 
+    def test_camera_and_microphone_are_asked_for_and_one_refusal_refuses_both(self):
+        # The test build gives the engine's stand-in devices; the restart test below finds the answers kept. Each step: what the page asks for, the key
+        # that answers the dialog (None: no dialog is expected), the page's outcome, the events.
+        steps = (
+            ({"audio": True}, "Return", "NotAllowedError", ["asked", "block"]),  # Block is the default
+            ({"audio": True, "video": True}, None, "NotAllowedError", ["block"]),
+            ({"video": True}, "allow", "video", ["asked", "allow"]),
+        )
+        for constraints, answer, outcome, decisions in steps:
+            self.mark = self.kavri.mark()
+            self.fresh_page("/second" if self.run_js("return location.pathname")[1] == "/home" else "/home")
+            self.run_js("after(() => { window.media = navigator.mediaDevices.getUserMedia(%s).then("
+                        "s => s.getTracks().map(t => t.kind).sort().join(), e => e.name); })"
+                        % json.dumps(constraints))
+            kinds = "+".join(k for k, n in (("camera", "video"), ("microphone", "audio")) if n in constraints)
+            if answer:
+                self.wait_event("permission", lambda f: f == [kinds, SERVICE_ORIGIN, "asked"])
+                dialog = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
+                self.assertTrue(dialog, "no permission dialog")
+                if answer == "allow":
+                    self.click_widget("permission-allow", dialog)
+                else:
+                    xdotool("windowactivate", "--sync", str(dialog))
+                    xdotool("key", answer)
+            self.assertEqual(self.run_js("return await window.media")[1], outcome, constraints)
+            events = self.kavri.events_since(self.mark, "permission")
+            self.assertEqual([e[2] for e in events], decisions, events)
+            self.assertEqual({e[0] for e in events}, {kinds}, events)
+        self.assertIsNone(self.window_titled("Kavri"), "a dialog was left open")
+
     def test_zz_decisions_survive_a_restart(self):
         # Last: a second start on the same profile; the answers of the test above are kept.
         self.assertEqual(self.kavri.close(), 0)
@@ -371,7 +401,12 @@ class EverydayTest(WindowCase, unittest.TestCase):
             return await new Promise(resolve => navigator.geolocation.getCurrentPosition(
                 () => resolve("position"), e => resolve(e.code === e.PERMISSION_DENIED ? "denied" : "error")));""")
         self.assertEqual(located, "denied")
-        self.assertEqual([e[2] for e in kavri.events_since(0, "permission")], ["block"])
+        media = "return await navigator.mediaDevices.getUserMedia(%s).then(s => 'stream', e => e.name)"
+        self.assertEqual(self.run_js(media % '{"video": true}')[1], "stream")
+        self.assertEqual(self.run_js(media % '{"audio": true}')[1], "NotAllowedError")
+        self.assertEqual([e[:3] for e in kavri.events_since(0, "permission")],
+                         [["location", SERVICE_ORIGIN, "block"], ["camera", SERVICE_ORIGIN, "allow"],
+                          ["microphone", SERVICE_ORIGIN, "block"]])
 
     # drag and drop
 

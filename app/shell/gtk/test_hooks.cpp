@@ -58,6 +58,10 @@ void network_session_created(WebKitNetworkSession* session) {
   }
 }
 
+void settings_created(WebKitSettings* settings) {
+  webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+}
+
 void load_finished(std::string_view uri) { emit({"load-finished", uri}); }
 
 void main_response(std::string_view uri, unsigned status, std::string_view content_type) {

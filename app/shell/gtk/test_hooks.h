@@ -12,6 +12,8 @@
 namespace kavri::shell::gtk::test_hooks {
 
 void network_session_created(WebKitNetworkSession* session);
+// The test build gives pages the engine's stand-in camera and microphone: the test machines have none.
+void settings_created(WebKitSettings* settings);
 void load_finished(std::string_view uri);
 void main_response(std::string_view uri, unsigned status, std::string_view content_type);
 void navigation(std::string_view uri, bool allowed);

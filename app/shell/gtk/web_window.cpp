@@ -73,8 +73,10 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
       "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-      nullptr));
+      // Pages may ask for the camera and the microphone; the permission prompt asks the user.
+      "enable-media-stream", TRUE, nullptr));
   turn_off_link_preconnect(settings.get());
+  test_hooks::settings_created(settings.get());
   view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context(), "network-session", session,
                    "settings", settings.get(), "user-content-manager", bridge_->content(), nullptr)));
