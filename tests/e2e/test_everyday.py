@@ -5,6 +5,7 @@ questions and the desktop's notifications, and drag and drop inside the page.
 One program start serves the class; the last test starts it again on the same profile.
 """
 
+import base64
 import glob
 import json
 import os
@@ -18,6 +19,7 @@ from harness import (WindowCase, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, Not
 QUIET = 1.5  # seconds to wait for something that must not happen
 WAIT = 30  # a bound on waiting for something that must happen
 REPORT = "Invoice 2026-001\n" * 400
+CREDENTIALS = "Basic " + base64.b64encode(b"keeper:s3cret").decode()
 # Everything the context menu must not offer: a new window, or a fetch that is not a navigation.
 LEFT_OUT = {"open-link-in-new-window", "download-link-to-disk", "open-image-in-new-window",
             "download-image-to-disk", "open-frame-in-new-window", "open-video-in-new-window",
@@ -57,6 +59,9 @@ class EverydayTest(WindowCase, unittest.TestCase):
                                                         cut_after=2000, delay=0.5))
         service.route(SERVICE_HOST, "/slow", Response("late", content_type="text/plain", delay=40))
         service.route(SERVICE_HOST, "/second", agent_page())
+        signed_in = agent_page()
+        service.route(SERVICE_HOST, "/private", lambda r: signed_in if r.headers.get("authorization") == CREDENTIALS
+                      else Response(status=401, headers=[("WWW-Authenticate", 'Basic realm="Books"')]))
         cls.kavri = cls.world.start_kavri()
         cls.home = service.agent.wait_instance(1)
 
@@ -316,6 +321,46 @@ class EverydayTest(WindowCase, unittest.TestCase):
         self.key("Return")
         self.assertIs(wait_until(lambda: self.run_js("return window.answer")[1] is not None, 10, step=0.3), True)
         self.assertIs(self.run_js("return window.answer")[1], True)
+
+    def test_http_authentication_asks_for_the_credentials_and_sends_them(self):
+        self.fresh_page()
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.run_js(f"after(() => {{ location.href = {json.dumps(SERVICE_ORIGIN + '/private')}; }})")
+        asked = wait_until(lambda: self.world.service.requests_to(SERVICE_HOST, "/private"), WAIT)
+        self.assertTrue(asked, self.world.story())
+        time.sleep(QUIET)  # the engine's sign-in form is drawn over the page
+        self.focus()
+        xdotool("type", "--delay", "30", "keeper")
+        self.key("Tab")
+        xdotool("type", "--delay", "30", "s3cret")
+        self.key("Return")
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        self.assertEqual(self.run_js("return location.pathname")[1], "/private")
+        sent = [r.headers.get("authorization") for r in self.world.service.requests_to(SERVICE_HOST, "/private")]
+        self.assertEqual(sent, [None, CREDENTIALS])
+
+    def test_an_upload_chooser_gives_the_page_the_chosen_file(self):
+        chosen = os.path.join(self.world.desktop.root, "receipt.txt")
+        with open(chosen, "w") as f:
+            f.write("Receipt 2026-014\n")
+        self.fresh_page()
+        self.run_js("""
+            document.body.innerHTML = '<input type="file" style="position:fixed;inset:0;width:100%;height:100%">';
+            const input = document.body.firstChild;
+            window.picked = new Promise(resolve => input.onchange = async () =>
+                resolve([input.files[0].name, await input.files[0].text()]));
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            """)
+        self.kavri.click_window()
+        dialog = wait_until(lambda: [w for w in self.kavri.windows() if w != self.kavri.window()], WAIT, step=0.3)
+        self.assertTrue(dialog, "no file chooser")
+        xdotool("windowactivate", "--sync", str(dialog[0]))
+        time.sleep(QUIET)
+        xdotool("key", "ctrl+l")
+        xdotool("type", "--delay", "20", chosen)
+        xdotool("key", "Return")
+        self.assertEqual(self.run_js("return await window.picked")[1], ["receipt.txt", "Receipt 2026-014\n"])
 
     # permissions and notifications
 
