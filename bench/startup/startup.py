@@ -134,6 +134,35 @@ def proportional_bytes(pid):
     return 0
 
 
+def software_gl_bytes(pid):
+    """The part of the process's PSS in Mesa's drivers and the LLVM they link: what drawing without a GPU
+    costs each process that draws."""
+    total, counting = 0, False
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                first = line.split(None, 1)[0]
+                if not first.endswith(":"):  # a mapping's header line: its address range, then its path
+                    fields = line.split()
+                    counting = len(fields) > 5 and ("/dri/" in fields[5] or "/libLLVM" in fields[5])
+                elif counting and first == "Pss:":
+                    total += int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return total
+
+
+def web_process_count(tree):
+    count = 0
+    for pid in tree:
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                count += f.read().startswith("WebKitWebProces")
+        except OSError:
+            pass
+    return count
+
+
 class World:
     """The service with the benchmark's home page, and the proxy that leads the made-up hosts to it."""
 
@@ -211,7 +240,9 @@ def one_run(world, screen, command, env, watch_paint, timeout):
             "request": world.first_request("/home", start) - start,
             "home": loaded - start,
             "pss": sum(proportional_bytes(pid) for pid in tree),
+            "gl": sum(software_gl_bytes(pid) for pid in tree),
             "processes": len(tree),
+            "web": web_process_count(tree),
         }
     finally:
         tree = descendants(process.pid)
@@ -284,7 +315,9 @@ def main():
         for label, key, scale in [("exec to launcher painted (ms)", "painted", 1000),
                                   ("exec to home page loaded (ms)", "home", 1000),
                                   ("PSS 2 s after (MiB)", "pss", mib),
-                                  ("processes", "processes", 1)]:
+                                  ("  of it, software GL (MiB)", "gl", mib),
+                                  ("processes", "processes", 1),
+                                  ("  of them, web processes", "web", 1)]:
             kavri_text, kavri_middle = spread([r[key] for r in kavri], scale)
             bare_text, bare_middle = spread([r[key] for r in bare], scale) if key != "painted" else ("-", None)
             ratio = f"{kavri_middle / bare_middle:8.2f}" if kavri_middle and bare_middle else f"{'-':>8}"
@@ -300,7 +333,9 @@ def main():
               f"PSS {pss_text} MiB, {spread([r['processes'] for r in chromium], 1)[0]} processes")
         for path in PATHS:
             kavri_pss = statistics.median(r["pss"] for r in results[f"kavri {path}"]) * mib
-            print(f"kavri PSS / Chromium PSS, {path} path: {kavri_pss / pss_middle:.2f}")
+            bare_pss = statistics.median(r["pss"] for r in results[f"bare {path}"]) * mib
+            print(f"kavri PSS / Chromium PSS, {path} path: {kavri_pss / pss_middle:.2f} "
+                  f"(the bare window's: {bare_pss / pss_middle:.2f})")
     else:
         print(f"\n{args.chromium} is missing: no Chromium app window to compare")
 
