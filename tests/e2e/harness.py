@@ -620,8 +620,19 @@ def artefact_folder():
 
 
 class WindowCase:
-    """What the test cases in one window share: a start mark for each case, and script run in the page
-    agent that fails the case with the whole story when the agent does not answer."""
+    """What the test cases in one window share: the window, opened once for the suite on the service's
+    home page; a start mark for each case; and script run in the page agent that fails the case with the
+    whole story when the agent does not answer."""
+
+    @classmethod
+    def open_window(cls):
+        cls.kavri = cls.world.start_kavri()
+        cls.home = cls.world.service.agent.wait_instance(1)
+
+    def setUp(self):
+        if not self.home:
+            self.fail("the window never reached the service's home page\n" + self.world.story())
+        self.begin()
 
     def begin(self):
         """Starts a case: later checks look only at what happens from here on."""

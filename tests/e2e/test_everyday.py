@@ -62,8 +62,7 @@ class EverydayTest(WindowCase, unittest.TestCase):
         signed_in = agent_page()
         service.route(SERVICE_HOST, "/private", lambda r: signed_in if r.headers.get("authorization") == CREDENTIALS
                       else Response(status=401, headers=[("WWW-Authenticate", 'Basic realm="Books"')]))
-        cls.kavri = cls.world.start_kavri()
-        cls.home = service.agent.wait_instance(1)
+        cls.open_window()
 
     @classmethod
     def tearDownClass(cls):
@@ -71,11 +70,6 @@ class EverydayTest(WindowCase, unittest.TestCase):
         cls.notifications.stop()
         cls.manager.kill()
         cls.manager.wait()
-
-    def setUp(self):
-        if not self.home:
-            self.fail("the window never reached the service's home page\n" + self.world.story())
-        self.begin()
 
     def tearDown(self):
         with open(self.kavri._stderr.name, "rb") as f:

@@ -55,17 +55,11 @@ class ShellTest(WindowCase, unittest.TestCase):
         for host in (SERVICE_HOST, GATEWAY_HOST, OUTSIDE_HOST):
             service.route(host, "/bridge-frame", page("frame", script=BRIDGE_FRAME_SCRIPT))
         service.route(OUTSIDE_HOST, "/srcdoc-host", page("frame", script=SRCDOC_HOST_SCRIPT))
-        cls.kavri = cls.world.start_kavri()
-        cls.home = service.agent.wait_instance(1)
+        cls.open_window()
 
     @classmethod
     def tearDownClass(cls):
         cls.world.stop()
-
-    def setUp(self):
-        if not self.home:
-            self.fail("the window never reached the service's home page\n" + self.world.story())
-        self.begin()
 
     # helpers
 
