@@ -579,8 +579,11 @@ class Kavri:
         return path
 
     def close(self, timeout=15):
-        """Closes the window as a user would and returns the exit status, or None if it did not end."""
+        """Closes the window as a user would and returns the exit status, or None if it did not end.
+        A user closes a window that is on the screen: GTK drops a close request that comes right as the
+        window appears, so this waits until the program has drawn its web view."""
         if self.process.poll() is None:
+            self.wait_event("widget", lambda fields: fields[0] == "web-view", timeout)
             for window in self.windows():
                 X11.close_window(window)
             try:

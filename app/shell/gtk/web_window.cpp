@@ -126,6 +126,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
                         G_CALLBACK(on_page_print), this);
   signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
   signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+  test_hooks::watch_widget(GTK_WIDGET(view_.get()), "web-view");
 }
 
 WebWindow::~WebWindow() {
