@@ -71,16 +71,45 @@ Result<StartPage> start_page(std::string_view page) {
   return StartPage{.url = std::string(start->href()), .origin = origin_of(*start)};
 }
 
+void App::State::close_all_windows() {
+  // Each window goes as a closed one does, the last ending the loop; the map lets go of each first.
+  while (!windows.empty()) {
+    const std::unique_ptr<Window> closed = std::move(windows.begin()->second);
+    windows.erase(windows.begin());
+  }
+  if (engine) {
+    engine->quit();
+  }
+}
+
+Result<void> App::State::open_another_window() {
+  if (!first_window) {
+    return Error{"no window is open yet"};
+  }
+  WindowDescription description = *first_window;
+  for (unsigned number = 2; windows.contains(description.label); ++number) {
+    description.label = first_window->label + "-" + std::to_string(number);
+  }
+  return create_window(std::move(description));
+}
+
 Result<void> App::create_window(WindowDescription description) const {
+  return state_->create_window(std::move(description));
+}
+
+Result<void> App::State::create_window(WindowDescription description) {
   std::string label = description.label;
-  if (auto checked = check_new_window_label(label, state_->windows.contains(label)); !checked) {
+  if (auto checked = check_new_window_label(label, windows.contains(label)); !checked) {
     return checked.error();
   }
   auto start = start_page(description.page);
   if (!start) {
     return start.error();
   }
-  auto window = state_->engine->open_window(std::move(description), std::move(start.value()));
+  if (!first_window) {
+    first_window = description;
+  }
+  auto window = engine->open_window(std::move(description), std::move(start.value()));
   if (!window) {
     return window.error();
   }
@@ -88,7 +117,7 @@ Result<void> App::create_window(WindowDescription description) const {
   if (!window.value()) {
     return {};
   }
-  state_->windows.emplace(std::move(label), std::move(window.value()));
+  windows.emplace(std::move(label), std::move(window.value()));
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +57,14 @@ struct App::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  Result<void> create_window(WindowDescription description);
+  // Another start of the program handed over to this one: a window like the first that the program
+  // opened, under a label of its own.
+  Result<void> open_another_window();
   // Called by a window that the user closed, on the main thread: ends it, and the loop with the last one.
   void window_closed(std::string_view label);
+  // The program is asked to end: every window closes, as if the user had closed it.
+  void close_all_windows();
 
   AppContext context;
   std::vector<Facility> facilities;
@@ -66,6 +73,7 @@ struct App::State {
   std::unique_ptr<Engine> engine;
   // After the engine, so that they go before the engine objects they use.
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  std::optional<WindowDescription> first_window;
   // Last, so that it is joined first, while everything its tasks read is still there.
   WorkerPool workers{2};
 };

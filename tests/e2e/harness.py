@@ -17,6 +17,7 @@ import select
 import socket
 import socketserver
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -87,15 +88,17 @@ class Request:
 
 class Response:
     """cut_after: send only that many bytes of the body, then drop the connection, as a server that
-    fails half-way does. delay: seconds to wait before answering, as a long poll does."""
+    fails half-way does. reset: answer nothing and reset the connection. delay: seconds to wait before
+    answering, as a long poll does."""
 
     def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8", headers=(), cut_after=None,
-                 delay=0):
+                 delay=0, reset=False):
         self.body = body.encode() if isinstance(body, str) else body
         self.status = status
         self.headers = [("Content-Type", content_type), ("Cache-Control", "no-store"), *headers]
         self.cut_after = cut_after
         self.delay = delay
+        self.reset = reset
 
 
 def page(title, body="", script=""):
@@ -162,12 +165,13 @@ class Agent:
         self._ids = itertools.count(1)
         self.instances = []  # every agent page load, in order
 
-    def run(self, code, timeout=None):
-        """Runs code (an async function body) in the agent page; returns (instance, result). The body
-        may call after(f) to have f run once its outcome is posted, e.g. to navigate."""
+    def run(self, code, timeout=None, instance=None):
+        """Runs code (an async function body) in the agent page, or in the given instance's page where
+        several windows show one; returns (instance, result). The body may call after(f) to have f run
+        once its outcome is posted, e.g. to navigate."""
         with self._changed:
             command_id = next(self._ids)
-            self._pending.append({"id": command_id, "code": code})
+            self._pending.append({"id": command_id, "code": code, "to": instance})
             self._changed.notify_all()
             if not self._changed.wait_for(lambda: command_id in self._results, timeout or self.timeout):
                 self._pending = [c for c in self._pending if c["id"] != command_id]
@@ -193,12 +197,17 @@ class Agent:
                 self._pending.insert(0, lost)
             poll = self._polls[instance] = self._polls.get(instance, 0) + 1
             self._changed.notify_all()
-            usable = lambda: self.instances[-1] == instance and self._polls[instance] == poll
-            self._changed.wait_for(lambda: not usable() or self._pending, timeout=10)
-            if not usable() or not self._pending:
+            # A command for no instance in particular goes to the newest page.
+            mine = lambda c: c["to"] == instance or (c["to"] is None and self.instances[-1] == instance)
+            usable = lambda: self._polls[instance] == poll
+            waiting = lambda: next((c for c in self._pending if mine(c)), None)
+            self._changed.wait_for(lambda: not usable() or waiting(), timeout=10)
+            command = waiting() if usable() else None
+            if command is None:
                 return {"id": None, "code": ""}
-            command = self._delivered[instance] = self._pending.pop(0)
-            return command
+            self._pending.remove(command)
+            self._delivered[instance] = command
+            return {"id": command["id"], "code": command["code"]}
 
     def post_result(self, outcome):
         with self._changed:
@@ -282,6 +291,11 @@ class Service:
                         answer.status = 404 if request.host == SERVICE_HOST else 200
                 if answer.delay:
                     time.sleep(answer.delay)
+                if answer.reset:
+                    # With a zero linger time the close is a reset.
+                    self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    self.close_connection = True
+                    return
                 self.send_response(answer.status)
                 for name, value in answer.headers:
                     self.send_header(name, value)
@@ -334,8 +348,8 @@ class Proxy:
     A tunnel it cannot open is dropped without an answer, as a host that is down drops a direct
     connection; with answer_failures it is answered "502 Bad Gateway" instead, as most proxies do."""
 
-    def __init__(self, upstream_port, http_port, hosts, answer_failures=False):
-        self.port = free_port()
+    def __init__(self, upstream_port, http_port, hosts, answer_failures=False, port=None):
+        self.port = port or free_port()
         self.answer_failures = answer_failures
         self.log = []  # (monotonic time, method, host, outcome)
         self._upstream_port = upstream_port
@@ -386,6 +400,7 @@ class Proxy:
                                 return
                             (upstream if s is self.request else self.request).sendall(data)
 
+        socketserver.ThreadingTCPServer.allow_reuse_address = True
         self._server = socketserver.ThreadingTCPServer(("127.0.0.1", self.port), Handler)
         self._server.handle_error = lambda request, client_address: None
         self._server.daemon_threads = True
@@ -592,6 +607,26 @@ class Kavri:
                 return None
         return self.process.returncode
 
+    def web_processes(self):
+        """The process ids of the engine's web processes that this run started."""
+        children, found = {self.process.pid}, []
+        for _ in range(3):  # the engine may start them through a sandbox launcher
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                    with open(f"/proc/{entry}/cmdline", "rb") as f:
+                        command = f.read()
+                except (OSError, ValueError, IndexError):
+                    continue
+                if parent in children:
+                    children.add(int(entry))
+                    if b"WebKitWebProcess" in command and int(entry) not in found:
+                        found.append(int(entry))
+        return found
+
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -658,7 +693,7 @@ class World:
     # takes many seconds to start and to load a page.
     TIMEOUT = 60
 
-    def __init__(self, name, start_service=True, proxy_answers_failures=False):
+    def __init__(self, name, start_service=True, proxy_answers_failures=False, untrusted_hosts=()):
         program = os.environ.get("KAVRI_E2E_PROGRAM", "")
         if not os.access(program, os.X_OK):
             raise RuntimeError(f"kavri-e2e is missing ({program!r}): build the kavri-e2e target first")
@@ -668,13 +703,17 @@ class World:
         self.service = Service(self.cert, key, self.TIMEOUT)
         if start_service:
             self.service.start()
-        self.proxy = Proxy(self.service.port, self.service.http_port, HOSTS, proxy_answers_failures)
+        # Hosts the proxy reaches whose certificate the program does not trust: the service's certificate
+        # does not name them, and the test build trusts it for HOSTS only.
+        self.proxy = Proxy(self.service.port, self.service.http_port, HOSTS + tuple(untrusted_hosts),
+                           proxy_answers_failures)
         self.desktop = Desktop(os.path.join(self.folder, "user"))
         self.runs = []
 
-    def start_kavri(self):
+    def start_kavri(self, **env):
+        """Starts kavri-e2e on the world's profile; env adds to or overrides its environment."""
         stderr = os.path.join(self.folder, f"kavri-{len(self.runs) + 1}.stderr")
-        kavri = Kavri(self.program, self.desktop.env(self.proxy.port), self.cert, stderr)
+        kavri = Kavri(self.program, dict(self.desktop.env(self.proxy.port), **env), self.cert, stderr)
         self.runs.append(kavri)
         return kavri
 

@@ -1,6 +1,9 @@
 #include "shell/gtk/engine.h"
 
 #include <cerrno>
+#include <csignal>
+
+#include <glib-unix.h>
 
 #include <glib/gstdio.h>
 
@@ -58,6 +61,11 @@ void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
   (*static_cast<std::function<void()>*>(ready))();
 }
 
+gboolean on_end_signal(gpointer state) noexcept {
+  static_cast<App::State*>(state)->close_all_windows();
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 Result<void> Engine::start() {
@@ -71,7 +79,12 @@ Result<void> Engine::start() {
   }
   // The program name becomes the window's class on X11, which the desktop entry's StartupWMClass names.
   g_set_prgname(identifier.c_str());
-  // No single-instance lock: every start is its own process with its own window.
+  const GText profile(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
+  if (!profile_.claim(identifier, profile.get(), [this] { return state_.open_another_window(); })) {
+    handed_over_ = true;
+    return {};
+  }
+  // Uniqueness is the profile's, not the application's: a copy on another profile is a process of its own.
   application_ =
       GObjectPtr<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   // Without the guard a refused link would reach its server before the window stops it.
@@ -127,17 +140,29 @@ Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription descriptio
 }
 
 Result<void> Engine::run(std::function<void()> ready) {
+  if (handed_over_) {
+    return {};
+  }
   const SignalConnection activate(application_.get(), "activate", G_CALLBACK(on_activate), &ready);
+  // The end of the desktop session (and a terminal's hang-up or Ctrl+C) ends the program as the last
+  // window's close does: every window closed, its pages' storage handed to the engine, status 0.
+  std::vector<guint> ends;
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    ends.push_back(g_unix_signal_add(signal, G_SOURCE_FUNC(on_end_signal), &state_));
+  }
   // No arguments reach the application: the program has no options, and GLib's own stay off too.
   const int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+  for (const guint end : ends) {
+    g_source_remove(end);
+  }
   if (status != 0) {
     return Error{"the event loop ended with status " + std::to_string(status)};
   }
   return {};
 }
 
-// The application ends by itself once its last window is gone.
-void Engine::quit() {}
+// The application ends by itself once its last window is gone; this also ends a loop that has none yet.
+void Engine::quit() { g_application_quit(G_APPLICATION(application_.get())); }
 
 }  // namespace gtk
 

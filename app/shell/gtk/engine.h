@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/profile_claim.h"
 
 namespace kavri::shell::gtk {
 
@@ -28,8 +29,9 @@ class Engine final : public shell::Engine {
  public:
   explicit Engine(App::State& state) : state_(state) {}
 
-  // Opens the display and makes the application and the web context, with the page guard and the asset
-  // scheme; fails when any of them cannot be had.
+  // Opens the display, claims the profile and makes the application and the web context, with the page
+  // guard and the asset scheme; fails when any of them cannot be had. When another copy has the profile,
+  // this start hands over to it and the loop never runs.
   Result<void> start();
 
   Result<std::unique_ptr<Window>> open_window(WindowDescription description, StartPage start) override;
@@ -45,6 +47,8 @@ class Engine final : public shell::Engine {
 
  private:
   App::State& state_;
+  ProfileClaim profile_;
+  bool handed_over_ = false;
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitNetworkSession> network_session_;

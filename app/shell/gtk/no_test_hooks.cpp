@@ -15,6 +15,8 @@ void download(std::string_view /*event*/, std::string_view /*subject*/, std::str
 void find(std::string_view /*text*/, unsigned /*matches*/) {}
 void context_menu(std::string_view /*actions*/) {}
 void permission(std::string_view /*kind*/, std::string_view /*origin*/, std::string_view /*decision*/) {}
+void fault(std::string_view /*kind*/, std::string_view /*heading*/, std::string_view /*detail*/) {}
+void hand_over(std::string_view /*event*/) {}
 void watch_widget(GtkWidget* /*widget*/, std::string_view /*name*/) {}
 
 }  // namespace kavri::shell::gtk::test_hooks

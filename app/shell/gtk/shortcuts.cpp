@@ -1,5 +1,6 @@
 #include "shell/gtk/shortcuts.h"
 
+#include "shell/gtk/fault_view.h"
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/print.h"
 
@@ -10,7 +11,17 @@ struct Targets {
   GtkWindow* window;
   WebKitWebView* view;
   FindBar* find_bar;
+  FaultView* fault_view;
 };
+
+// While the window shows what went wrong in place of the page, reloading is that view's button.
+void reload(const Targets& targets) {
+  if (targets.fault_view->shown()) {
+    targets.fault_view->retry();
+  } else {
+    webkit_web_view_reload(targets.view);
+  }
+}
 
 // Back and forward go through the navigation handler like every other top-level navigation.
 void go_back(WebKitWebView* view) {
@@ -42,9 +53,9 @@ void bind(GtkShortcutController* controller, const Targets* targets, const char*
 
 }  // namespace
 
-void add_shortcuts(GtkWindow* window, WebKitWebView* view, FindBar& find_bar) {
+void add_shortcuts(GtkWindow* window, WebKitWebView* view, FindBar& find_bar, FaultView& fault_view) {
   // One set of targets per window, freed with the controller that uses it.
-  auto* targets = new Targets{window, view, &find_bar};
+  auto* targets = new Targets{window, view, &find_bar, &fault_view};
   GtkEventController* keys = gtk_shortcut_controller_new();
   g_object_set_data_full(
       G_OBJECT(keys), "kavri-targets", targets, +[](gpointer data) { delete static_cast<Targets*>(data); });
@@ -55,7 +66,7 @@ void add_shortcuts(GtkWindow* window, WebKitWebView* view, FindBar& find_bar) {
   bind(shortcuts, targets, "F3", [](const Targets& t) { t.find_bar->step(true); });
   bind(shortcuts, targets, "<Shift>F3", [](const Targets& t) { t.find_bar->step(false); });
   bind(shortcuts, targets, "<Control>p", [](const Targets& t) { print_page(t.view, t.window); });
-  bind(shortcuts, targets, "F5|<Control>r", [](const Targets& t) { webkit_web_view_reload(t.view); });
+  bind(shortcuts, targets, "F5|<Control>r", reload);
   bind(shortcuts, targets, "<Control>F5|<Control><Shift>r",
        [](const Targets& t) { webkit_web_view_reload_bypass_cache(t.view); });
   bind(shortcuts, targets, "<Alt>Left", [](const Targets& t) { go_back(t.view); });

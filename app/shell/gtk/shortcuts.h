@@ -7,9 +7,10 @@
 
 namespace kavri::shell::gtk {
 
+class FaultView;
 class FindBar;
 
-// Binds them on window, for view; find_bar must live as long as window.
-void add_shortcuts(GtkWindow* window, WebKitWebView* view, FindBar& find_bar);
+// Binds them on window, for view; find_bar and fault_view must live as long as window.
+void add_shortcuts(GtkWindow* window, WebKitWebView* view, FindBar& find_bar, FaultView& fault_view);
 
 }  // namespace kavri::shell::gtk

@@ -90,6 +90,12 @@ void permission(std::string_view kind, std::string_view origin, std::string_view
   emit({"permission", kind, origin, decision});
 }
 
+void fault(std::string_view kind, std::string_view heading, std::string_view detail) {
+  emit({"fault", kind, heading, detail});
+}
+
+void hand_over(std::string_view event) { emit({"hand-over", event}); }
+
 // Reported once its place has held for a few frames: a notice that is still being laid out, or one that
 // the next notice pushes up, is not where a click should go.
 void watch_widget(GtkWidget* widget, std::string_view name) {

@@ -25,6 +25,11 @@ void find(std::string_view text, unsigned matches);
 // The stock actions of a context menu as it is shown.
 void context_menu(std::string_view actions);
 void permission(std::string_view kind, std::string_view origin, std::string_view decision);
+// The window shows its own view in place of the page.
+void fault(std::string_view kind, std::string_view heading, std::string_view detail);
+// This copy handed its start over to the copy that has the profile open ("sent"), or opened a window
+// for another start ("received").
+void hand_over(std::string_view event);
 // Reports where the widget is, in its surface's coordinates, once it is first drawn, so that a test can
 // click it.
 void watch_widget(GtkWidget* widget, std::string_view name);

@@ -101,16 +101,23 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   find_bar_ = std::make_unique<FindBar>(view_.get());
   downloads_ =
       std::make_unique<Downloads>([this](const url::Url& target) { return decide_top_level(target); });
+  fault_view_ = std::make_unique<FaultView>(GTK_WIDGET(view_.get()), [this] {
+    if (fault_reloads_) {
+      webkit_web_view_reload(view_.get());
+    } else {
+      webkit_web_view_load_uri(view_.get(), fault_uri_.c_str());
+    }
+  });
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(column), find_bar_->widget());
-  gtk_widget_set_vexpand(GTK_WIDGET(view_.get()), TRUE);
-  gtk_box_append(GTK_BOX(column), GTK_WIDGET(view_.get()));
+  gtk_widget_set_vexpand(fault_view_->widget(), TRUE);
+  gtk_box_append(GTK_BOX(column), fault_view_->widget());
   GtkWidget* overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(overlay), column);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), downloads_->notices());
   gtk_window_set_child(window_.get(), overlay);
   guard_input();
-  add_shortcuts(window_.get(), view_.get(), *find_bar_);
+  add_shortcuts(window_.get(), view_.get(), *find_bar_, *fault_view_);
   permissions_ = std::make_unique<PermissionPrompt>(engine.application(), window_.get(), view_.get(),
                                                     engine.permission_store_path());
   g_object_set_data(G_OBJECT(view_.get()), kWindowKey, this);
@@ -118,6 +125,8 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   signals_.emplace_back(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  signals_.emplace_back(view_.get(), "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
+  signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   signals_.emplace_back(view_.get(), "context-menu", G_CALLBACK(trim_context_menu), nullptr);
   signals_.emplace_back(view_.get(), "print", G_CALLBACK(on_print), this);
   route_page_print(bridge_->content());
@@ -132,6 +141,9 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
 WebWindow::~WebWindow() {
   // Signals first: nothing may call back into a window that is half gone.
   signals_.clear();
+  if (body_check_) {
+    g_cancellable_cancel(body_check_.get());
+  }
   // The engine may keep the view a while longer, for a download that is still running.
   g_object_set_data(G_OBJECT(view_.get()), kWindowKey, nullptr);
   if (window_) {
@@ -296,8 +308,7 @@ bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
 
 // Only main-frame loads fail here. A request that the page guard stopped is decided now, by its
 // original URI, and handed off. A load that we cancelled, or that another navigation replaced, was
-// decided already; any other failure of a URL that was let through undecided is decided now. A refused
-// load shows no error page: the window keeps the page it showed.
+// decided already.
 bool WebWindow::decide_failed_load(const char* uri, GError* error) {
   const std::string_view uri_text = uri == nullptr ? "" : uri;
   if (const std::string_view stopped = std::string_view(kStoppedScheme);
@@ -309,19 +320,79 @@ bool WebWindow::decide_failed_load(const char* uri, GError* error) {
     }
     return true;
   }
-  const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                         g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-  const bool already_allowed = uri_text == allowed_uri_;
-  allowed_uri_.clear();
-  if (cancelled) {
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    allowed_uri_.clear();
     return true;
   }
-  if (already_allowed) {
-    return false;
+  return fail_load(uri_text, fault_of(error));
+}
+
+// Any other failure of a top-level load: one that was let through undecided (a URL the engine cannot
+// load: mailto:, tel:, unknown schemes) is decided now, and a refused one leaves the window on the page
+// it showed. An allowed page that did not come shows the window's fault view, never the engine's bare
+// error text.
+bool WebWindow::fail_load(std::string_view uri, Fault fault) {
+  const bool already_allowed = uri == allowed_uri_;
+  allowed_uri_.clear();
+  if (!already_allowed) {
+    const auto target = url::parse(uri);
+    if (!target || !decide_top_level(*target)) {
+      return true;
+    }
   }
-  const auto target = url::parse(uri_text);
-  return target && !decide_top_level(*target);
+  show_fault(fault, uri, 0);
+  return true;
+}
+
+void WebWindow::show_fault(Fault fault, std::string_view uri, unsigned status) {
+  const auto target = url::parse(uri);
+  fault_uri_ = uri;
+  fault_reloads_ = fault == Fault::page_crashed || fault == Fault::page_out_of_memory;
+  fault_view_->show(fault, describe(fault, target ? target->host() : std::string_view(), status));
+}
+
+// An error status with an empty body would leave the window white: the fault view says what the
+// service answered instead. An error page with content is shown as the service sent it.
+void WebWindow::check_error_answer() {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view_.get());
+  WebKitURIResponse* response = resource == nullptr ? nullptr : webkit_web_resource_get_response(resource);
+  if (response == nullptr || webkit_uri_response_get_status_code(response) < 400) {
+    return;
+  }
+  if (body_check_) {
+    g_cancellable_cancel(body_check_.get());
+  }
+  body_check_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  webkit_web_resource_get_data(
+      resource, body_check_.get(),
+      +[](GObject* source, GAsyncResult* result, gpointer self) noexcept {
+        gsize length = 0;
+        GError* error = nullptr;
+        const GText data(reinterpret_cast<char*>(
+            webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error)));
+        if (error != nullptr) {
+          // Cancelled: the window has gone, or a newer page is being checked. The engine has no data
+          // to give for an empty body.
+          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+          g_error_free(error);
+          if (cancelled) {
+            return;
+          }
+          length = 0;
+        }
+        auto* window = static_cast<WebWindow*>(self);
+        auto* resource = WEBKIT_WEB_RESOURCE(source);
+        // An empty body comes as an empty string, its terminating zero counted.
+        const bool empty = length == 0 || (length == 1 && data && data.get()[0] == '\0');
+        if (!empty || resource != webkit_web_view_get_main_resource(window->view())) {
+          return;
+        }
+        const char* uri = webkit_web_resource_get_uri(resource);
+        window->show_fault(Fault::empty_error, uri == nullptr ? "" : uri,
+                           webkit_uri_response_get_status_code(webkit_web_resource_get_response(resource)));
+      },
+      this);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
@@ -345,11 +416,33 @@ gboolean WebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecisi
   return FALSE;
 }
 
-void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*self*/) noexcept {
-  if (event == WEBKIT_LOAD_FINISHED) {
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
+  auto* window = static_cast<WebWindow*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A page has come after all: the view of what went wrong before has had its day.
+    window->fault_view_->hide();
+  } else if (event == WEBKIT_LOAD_FINISHED) {
     const char* uri = webkit_web_view_get_uri(view);
     test_hooks::load_finished(uri == nullptr ? "" : uri);
+    window->check_error_answer();
   }
+}
+
+// No way on to a page whose certificate the system does not trust.
+gboolean WebWindow::on_tls_errors(WebKitWebView* /*view*/, char* uri, GTlsCertificate* /*certificate*/,
+                                  GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
+  return static_cast<WebWindow*>(self)->fail_load(uri == nullptr ? "" : uri, Fault::certificate) ? TRUE
+                                                                                                   : FALSE;
+}
+
+// The page's last picture would stay and answer nothing. Nothing reloads by itself: a page that ends
+// its process again shows the view again.
+void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer self) noexcept {
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<WebWindow*>(self)->show_fault(
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? Fault::page_out_of_memory : Fault::page_crashed,
+      uri == nullptr ? "" : uri, 0);
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, char* uri,

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <webkit/webkit.h>
@@ -15,6 +16,7 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/engine.h"
+#include "shell/gtk/fault_view.h"
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/permission_prompt.h"
@@ -43,6 +45,9 @@ class WebWindow final : public Window {
   bool decide_navigation(WebKitNavigationPolicyDecision* decision);
   bool decide_response(WebKitResponsePolicyDecision* decision);
   bool decide_failed_load(const char* uri, GError* error);
+  bool fail_load(std::string_view uri, Fault fault);
+  void show_fault(Fault fault, std::string_view uri, unsigned status);
+  void check_error_answer();
   // Asks the navigation handler about a navigation known to be top-level; true lets it go on.
   static bool asks_for_new_window(WebKitNavigationAction* action);
   bool decide_top_level(const url::Url& target);
@@ -51,6 +56,10 @@ class WebWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) noexcept;
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+  static gboolean on_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate* certificate,
+                                GTlsCertificateFlags errors, gpointer self) noexcept;
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self) noexcept;
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, char* uri, GError* error,
                                  gpointer self) noexcept;
   static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) noexcept;
@@ -70,6 +79,13 @@ class WebWindow final : public Window {
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GdkTexture> icon_;
   std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<FaultView> fault_view_;
+  // What the fault view's button asks for again: the page that failed to load, or, after its process
+  // ended, the page that was shown.
+  std::string fault_uri_;
+  bool fault_reloads_ = false;
+  // Stops the look at an error answer's body when the window goes first.
+  GObjectPtr<GCancellable> body_check_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<PermissionPrompt> permissions_;
   std::vector<SignalConnection> signals_;

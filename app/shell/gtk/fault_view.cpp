@@ -1,0 +1,124 @@
+#include "shell/gtk/fault_view.h"
+
+#include <utility>
+
+#include "shell/gtk/test_hooks.h"
+
+namespace kavri::shell::gtk {
+namespace {
+
+constexpr int kSpacing = 12;
+constexpr int kWidth = 56;  // characters a line holds at most
+
+const char* name_of(Fault fault) {
+  switch (fault) {
+    case Fault::page_crashed:
+      return "crashed";
+    case Fault::page_out_of_memory:
+      return "out-of-memory";
+    case Fault::refused:
+      return "refused";
+    case Fault::cut_off:
+      return "cut-off";
+    case Fault::not_found:
+      return "not-found";
+    case Fault::timed_out:
+      return "timed-out";
+    case Fault::certificate:
+      return "certificate";
+    case Fault::empty_error:
+      return "empty-error";
+    case Fault::other:
+      break;
+  }
+  return "other";
+}
+
+}  // namespace
+
+// The engine passes the network library's own errors through, in GIO's domains; its own domain says
+// only that the transport failed.
+Fault fault_of(const GError* error) {
+  if (error == nullptr) {
+    return Fault::other;
+  }
+  if (error->domain == G_RESOLVER_ERROR) {
+    return error->code == G_RESOLVER_ERROR_INTERNAL ? Fault::other : Fault::not_found;
+  }
+  if (error->domain == G_TLS_ERROR) {
+    return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? Fault::certificate : Fault::cut_off;
+  }
+  if (error->domain != G_IO_ERROR) {
+    return Fault::other;
+  }
+  switch (error->code) {
+    case G_IO_ERROR_CONNECTION_REFUSED:
+      return Fault::refused;
+    case G_IO_ERROR_TIMED_OUT:
+      return Fault::timed_out;
+    case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
+    case G_IO_ERROR_PARTIAL_INPUT:
+    case G_IO_ERROR_NOT_CONNECTED:
+      return Fault::cut_off;
+    default:
+      return Fault::other;
+  }
+}
+
+FaultView::FaultView(GtkWidget* page, std::function<void()> retry)
+    : stack_(GObjectPtr<GtkStack>::sink(GTK_STACK(gtk_stack_new()))), page_(page), retry_(std::move(retry)) {
+  // An alert, so that a screen reader says what happened as soon as the view replaces the page.
+  view_ = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_VERTICAL, "spacing", kSpacing,
+                                  "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr));
+  gtk_widget_set_halign(view_, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(view_, GTK_ALIGN_CENTER);
+  heading_ = gtk_label_new(nullptr);
+  gtk_widget_add_css_class(heading_, "title-2");
+  detail_ = gtk_label_new(nullptr);
+  for (GtkWidget* label : {heading_, detail_}) {
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), kWidth);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    gtk_label_set_selectable(GTK_LABEL(label), FALSE);
+    gtk_box_append(GTK_BOX(view_), label);
+  }
+  button_ = gtk_button_new();
+  gtk_widget_set_halign(button_, GTK_ALIGN_CENTER);
+  gtk_widget_add_css_class(button_, "suggested-action");
+  g_signal_connect(button_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) noexcept {
+                     static_cast<FaultView*>(self)->retry();
+                   }),
+                   this);
+  gtk_box_append(GTK_BOX(view_), button_);
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(view_), GTK_ACCESSIBLE_RELATION_LABELLED_BY, heading_, nullptr,
+                                 GTK_ACCESSIBLE_RELATION_DESCRIBED_BY, detail_, nullptr, -1);
+  gtk_stack_add_child(stack_.get(), page_);
+  gtk_stack_add_child(stack_.get(), view_);
+  gtk_stack_set_visible_child(stack_.get(), page_);
+  test_hooks::watch_widget(button_, "fault-button");
+}
+
+void FaultView::show(Fault fault, const FaultText& text) {
+  gtk_label_set_text(GTK_LABEL(heading_), text.heading.c_str());
+  gtk_label_set_text(GTK_LABEL(detail_), text.detail.c_str());
+  gtk_button_set_label(GTK_BUTTON(button_), text.action.c_str());
+  gtk_stack_set_visible_child(stack_.get(), view_);
+  gtk_widget_grab_focus(button_);
+  test_hooks::fault(name_of(fault), text.heading, text.detail);
+}
+
+void FaultView::hide() {
+  if (shown()) {
+    gtk_stack_set_visible_child(stack_.get(), page_);
+    gtk_widget_grab_focus(page_);
+  }
+}
+
+bool FaultView::shown() const { return gtk_stack_get_visible_child(stack_.get()) == view_; }
+
+void FaultView::retry() {
+  hide();
+  retry_();
+}
+
+}  // namespace kavri::shell::gtk

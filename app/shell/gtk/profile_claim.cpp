@@ -1,0 +1,188 @@
+#include "shell/gtk/profile_claim.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "shell/gtk/test_hooks.h"
+
+namespace kavri::shell::gtk {
+namespace {
+
+using GText = std::unique_ptr<char, GFreeDeleter>;
+
+constexpr char kMethod[] = "OpenWindow";
+constexpr int kCallTimeoutMs = 30'000;
+// A copy that holds the profile but has no name on the bus yet is still starting, or just ending.
+constexpr gint64 kWaitForOwnerUs = 10'000'000;
+constexpr gulong kRetryUs = 100'000;
+
+std::string bus_name_of(const std::string& identifier, const std::string& folder) {
+  const GText digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, folder.c_str(), -1));
+  return identifier + ".Profile_" + std::string(digest.get(), 16);
+}
+
+std::string object_path_of(const std::string& identifier) {
+  std::string path = "/" + identifier;
+  std::replace(path.begin(), path.end(), '.', '/');
+  std::replace(path.begin(), path.end(), '-', '_');
+  return path;
+}
+
+GDBusConnection* session_bus() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (error != nullptr) {
+    g_error_free(error);
+  }
+  return bus;
+}
+
+// The start that cannot hand over takes no chance with the data: it says why it ends, and ends.
+void tell_already_open(const std::string& folder, const std::string& reason) {
+  std::fprintf(stderr, "Kavri is already open: another copy is using the profile in %s, and this start cannot "
+                       "hand over to it (%s).\n",
+               folder.c_str(), reason.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                             "Kavri is already open");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                           "Switch to its window, or close it before you start Kavri again.");
+  gtk_window_set_title(GTK_WINDOW(dialog), "Kavri");
+  bool answered = false;
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int, gpointer done) noexcept {
+                     *static_cast<bool*>(done) = true;
+                   }),
+                   &answered);
+  gtk_window_present(GTK_WINDOW(dialog));
+  while (!answered) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+const GDBusInterfaceVTable kVtable{
+    .method_call =
+        +[](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant*,
+            GDBusMethodInvocation* invocation, gpointer self) noexcept {
+          if (std::string_view(method) != kMethod) {
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                                  "no method %s", method);
+            return;
+          }
+          test_hooks::hand_over("received");
+          Result<void> opened = Error{"the window could not be opened"};
+          try {
+            opened = (*static_cast<ProfileClaim::OpenWindow*>(self))();
+          } catch (...) {
+          }
+          if (opened) {
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+          } else {
+            g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                                          opened.error().message.c_str());
+          }
+        },
+    .get_property = nullptr,
+    .set_property = nullptr,
+    .padding = {},
+};
+
+}  // namespace
+
+ProfileClaim::~ProfileClaim() {
+  if (name_ != 0) {
+    g_bus_unown_name(name_);
+  }
+  if (object_ != 0) {
+    g_dbus_connection_unregister_object(bus_.get(), object_);
+  }
+}
+
+// The lock goes with the process, whatever ends it, so a crashed copy never keeps the profile.
+bool ProfileClaim::lock(const std::string& folder) {
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    // Not this start's to decide: opening the window fails on the same folder, and says why.
+    return true;
+  }
+  const GText path(g_build_filename(folder.c_str(), "running.lock", nullptr));
+  const int fd = open(path.get(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return true;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  lock_fd_ = fd;
+  return true;
+}
+
+void ProfileClaim::serve(const std::string& bus_name, const std::string& object_path,
+                         const std::string& interface) {
+  bus_ = GObjectPtr<GDBusConnection>::adopt(session_bus());
+  if (!bus_) {
+    return;  // a later start on this profile will say that Kavri is already open
+  }
+  const std::string xml = "<node><interface name='" + interface + "'><method name='" + kMethod +
+                          "'/></interface></node>";
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
+  object_ = g_dbus_connection_register_object(bus_.get(), object_path.c_str(), node->interfaces[0], &kVtable,
+                                              &open_window_, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+  name_ = g_bus_own_name_on_connection(bus_.get(), bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+                                       nullptr, nullptr, nullptr, nullptr);
+}
+
+bool ProfileClaim::claim(const std::string& identifier, const std::string& folder, OpenWindow open_window) {
+  const std::string bus_name = bus_name_of(identifier, folder);
+  const std::string object_path = object_path_of(identifier);
+  const std::string interface = identifier + ".Profile";
+  const gint64 deadline = g_get_monotonic_time() + kWaitForOwnerUs;
+  GObjectPtr<GDBusConnection> bus;
+  std::string reason = "no session bus";
+  for (;;) {
+    if (lock(folder)) {
+      open_window_ = std::move(open_window);
+      serve(bus_name, object_path, interface);
+      return true;
+    }
+    if (!bus) {
+      bus = GObjectPtr<GDBusConnection>::adopt(session_bus());
+      if (!bus) {
+        break;
+      }
+    }
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus.get(), bus_name.c_str(), object_path.c_str(),
+                                                  interface.c_str(), kMethod, nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+    if (reply != nullptr) {
+      g_variant_unref(reply);
+      test_hooks::hand_over("sent");
+      return false;
+    }
+    const bool no_owner = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+    reason = error->message;
+    g_error_free(error);
+    if (!no_owner || g_get_monotonic_time() >= deadline) {
+      break;
+    }
+    g_usleep(kRetryUs);
+  }
+  tell_already_open(folder, reason);
+  return false;
+}
+
+}  // namespace kavri::shell::gtk

@@ -1,0 +1,44 @@
+// One running copy per profile. Two engines on one profile lose site data: each keeps its own view of
+// the profile's databases and overwrites the other's writes. So the first copy on a profile claims it,
+// and every later start on that profile hands over to it, the desktop's usual way: a name on the session
+// bus, made from the profile's folder (a copy on another profile runs on its own), and one call on it
+// that opens another window in the copy that runs.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gio/gio.h>
+
+#include "base/result.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace kavri::shell::gtk {
+
+class ProfileClaim {
+ public:
+  using OpenWindow = std::function<Result<void>()>;
+
+  // Claims the profile in folder for this process, which then opens a window with open_window for
+  // every later start on it; false when another copy has it. That copy is then asked to open a window,
+  // or, where no session bus can carry the request, the user is told that Kavri is already open: this
+  // start is over either way.
+  bool claim(const std::string& identifier, const std::string& folder, OpenWindow open_window);
+
+  ProfileClaim() = default;
+  ~ProfileClaim();
+  ProfileClaim(const ProfileClaim&) = delete;
+  ProfileClaim& operator=(const ProfileClaim&) = delete;
+
+ private:
+  bool lock(const std::string& folder);
+  void serve(const std::string& bus_name, const std::string& object_path, const std::string& interface);
+
+  int lock_fd_ = -1;  // held while this process runs; the system lets go of it however the process ends
+  OpenWindow open_window_;
+  GObjectPtr<GDBusConnection> bus_;
+  guint object_ = 0;
+  guint name_ = 0;
+};
+
+}  // namespace kavri::shell::gtk

@@ -1,0 +1,340 @@
+"""What the real window does when things go wrong: the page's process ends, a top-level load fails, the
+desktop session ends, and a second start on the same profile. Each test has its own service, profile and
+program start, under a small window manager and the suite's own session bus.
+"""
+
+import json
+import os
+import signal
+import subprocess
+import threading
+import time
+import unittest
+
+from harness import (GATEWAY_HOST, SERVICE_HOST, SERVICE_ORIGIN, Proxy, Response, World, X11, agent_page, page,
+                     start_window_manager, wait_until)
+
+QUIET = 3  # seconds to wait for something that must not happen, once what comes before it is seen
+WAIT = 40  # a bound on waiting for something that must happen; a busy machine makes the engine slow
+UNTRUSTED_HOST = "untrusted." + GATEWAY_HOST
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True, capture_output=True)
+
+
+class FaultCase(unittest.TestCase):
+    def setUp(self):
+        self.world = World("faults", untrusted_hosts=(UNTRUSTED_HOST,))
+        self.manager = start_window_manager(self.world.folder)
+        self.agent = self.world.service.agent
+
+    def tearDown(self):
+        self.world.stop()
+        self.manager.kill()
+        self.manager.wait()
+
+    def start(self, **env):
+        return self.world.start_kavri(**env)
+
+    def open_home(self):
+        self.kavri = self.start()
+        self.assertIsNotNone(self.agent.wait_instance(1), self.world.story())
+
+    def run_js(self, code, instance=None):
+        try:
+            return self.agent.run(code, instance=instance)[1]
+        except Exception as e:  # the agent's time-out or the page's own error, with the whole story
+            self.fail(f"{e}\n{self.world.story()}")
+
+    def wait_fault(self, mark, kind):
+        found = self.kavri.wait_event("fault", lambda f: True, WAIT, mark)
+        self.assertIsNotNone(found, f"no fault view for {kind}\n{self.world.story()}")
+        self.assertEqual(found[1][0], kind, self.world.story())
+        return found[1]
+
+    def press(self, key):
+        xdotool("windowactivate", "--sync", str(self.kavri.window()))
+        xdotool("key", "--clearmodifiers", key)
+
+    def go(self, url):
+        """Has the agent page navigate to url, as a click on a link would."""
+        self.run_js(f"after(() => {{ location.href = {json.dumps(url)}; }})")
+
+    def screenshot(self, name):
+        self.kavri.screenshot(os.path.join(os.path.dirname(self.world.folder), name))
+
+
+class CrashTest(FaultCase):
+    def crash(self):
+        pids = wait_until(self.kavri.web_processes, WAIT)
+        self.assertTrue(pids, "no web process found\n" + self.world.story())
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # the launcher's process, ending by itself
+
+    def test_a_crashed_page_shows_the_view_and_reloads_on_request_only(self):
+        self.open_home()
+        mark = self.kavri.mark()
+        self.crash()
+        heading, detail = self.wait_fault(mark, "crashed")[1:]
+        self.assertEqual(heading, "This page stopped working")
+        self.screenshot("crashed-page.png")
+
+        self.press("F5")
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), "F5 did not reload\n" + self.world.story())
+        self.assertEqual(self.run_js("return location.href"), SERVICE_ORIGIN + "/home")
+
+        # Crashing again at once shows the view again, and nothing reloads by itself.
+        mark = self.kavri.mark()
+        self.crash()
+        self.wait_fault(mark, "crashed")
+        time.sleep(QUIET)
+        self.assertEqual(len(self.agent.instances), 2, "the page reloaded by itself\n" + self.world.story())
+        self.assertEqual(self.kavri.events_since(mark, "navigation"), [], self.world.story())
+
+        self.press("Return")
+        self.assertIsNotNone(self.agent.wait_instance(3, WAIT), "Enter did not reload\n" + self.world.story())
+        self.assertEqual(self.run_js("return 6 * 7"), 42)
+        self.assertEqual(self.kavri.close(), 0)
+
+    def test_a_crashed_launcher_starts_again(self):
+        self.world.service.stop()  # the launcher stays on its offline view
+        self.kavri = self.start()
+        self.assertIsNotNone(self.kavri.wait_event("load-finished", lambda f: True, WAIT), self.world.story())
+        mark = self.kavri.mark()
+        self.crash()
+        self.wait_fault(mark, "crashed")
+        self.world.service.start()
+        self.press("Return")
+        self.assertIsNotNone(self.agent.wait_instance(1, WAIT), "the launcher did not start again\n" +
+                             self.world.story())
+
+
+class LoadFailureTest(FaultCase):
+    def check(self, path, kind, heading, detail_part, mend, shot=None):
+        """Goes to path on the service, sees the fault view of kind, mends the service and tries again."""
+        pages = len(self.agent.instances)
+        mark = self.kavri.mark()
+        self.go(SERVICE_ORIGIN + path)
+        shown = self.wait_fault(mark, kind)
+        self.assertEqual(shown[1], heading, self.world.story())
+        self.assertIn(detail_part, shown[2], self.world.story())
+        if shot:
+            self.screenshot(shot)
+        mend()
+        self.press("Return")
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), f"{kind}: trying again did not load the page\n"
+                             + self.world.story())
+        self.assertEqual(self.run_js("return location.href"), SERVICE_ORIGIN + path)
+
+    def test_failed_loads_show_the_view_and_try_again_recovers(self):
+        service = self.world.service
+        self.open_home()
+        reach = "Kavri cannot reach " + SERVICE_HOST
+        cases = (
+            ("/cut", Response("x" * 100000, cut_after=2000), "cut-off", reach, "cut off"),
+            ("/reset", Response(reset=True), "cut-off", reach, "cut off"),
+            ("/empty-500", Response(b"", status=500), "empty-error", "Kavri cannot show this page",
+             "The service answered 500"),
+        )
+        for path, answer, kind, heading, detail in cases:
+            with self.subTest(path):
+                service.route(SERVICE_HOST, path, answer)
+                self.check(path, kind, heading, detail, lambda: service.route(SERVICE_HOST, path, agent_page()),
+                           "error-view.png" if kind == "empty-error" else None)
+
+        # The proxy gone: nothing takes a new connection, here to a gateway the window has not reached yet.
+        proxy = self.world.proxy
+        service.route(GATEWAY_HOST, "/checkout", agent_page())
+        pages, mark = len(self.agent.instances), self.kavri.mark()
+        # The page leaves a moment after its answer, once the proxy is down.
+        self.run_js(f"after(() => setTimeout(() => {{ location.href = 'https://{GATEWAY_HOST}/checkout'; }}, 1000))")
+        proxy.stop()
+        shown = self.wait_fault(mark, "refused")
+        self.assertEqual(shown[1], "Kavri cannot reach " + GATEWAY_HOST)
+        self.world.proxy = Proxy(service.port, service.http_port, (SERVICE_HOST, GATEWAY_HOST), port=proxy.port)
+        self.press("F5")
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
+        self.assertEqual(self.run_js("return location.host"), GATEWAY_HOST)
+
+    def test_an_error_answer_with_a_body_is_shown_as_sent(self):
+        self.world.service.route(SERVICE_HOST, "/broken", Response(agent_page().body, status=500))
+        self.open_home()
+        mark = self.kavri.mark()
+        self.go(SERVICE_ORIGIN + "/broken")
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        self.assertEqual(self.run_js("return location.pathname"), "/broken")
+        # The page's own script has run, so the engine has seen the whole answer: no view came for it.
+        self.assertEqual(self.kavri.events_since(mark, "fault"), [], self.world.story())
+
+    def test_an_untrusted_certificate_offers_no_way_on(self):
+        self.world.service.route(UNTRUSTED_HOST, "/checkout", agent_page())
+        self.open_home()
+        mark = self.kavri.mark()
+        self.go(f"https://{UNTRUSTED_HOST}/checkout")
+        shown = self.wait_fault(mark, "certificate")
+        self.assertEqual(shown[1], f"The connection to {UNTRUSTED_HOST} is not secure")
+        # Trying again fails the same way: the page is never requested.
+        mark = self.kavri.mark()
+        self.press("Return")
+        self.wait_fault(mark, "certificate")
+        self.assertEqual(self.world.service.requests_to(UNTRUSTED_HOST), [], self.world.story())
+
+
+class EndTest(FaultCase):
+    STORE = """
+        document.cookie = "kept=" + %(value)s + "; max-age=86400; path=/";
+        localStorage.setItem("kept", %(value)s);
+        await new Promise((resolve, reject) => {
+            const open = indexedDB.open("books", 1);
+            open.onupgradeneeded = () => open.result.createObjectStore("entries");
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+                const tx = open.result.transaction("entries", "readwrite");
+                tx.objectStore("entries").put(%(value)s, "kept");
+                tx.oncomplete = resolve;
+                tx.onerror = () => reject(tx.error);
+            };
+        });
+    """
+    READ = """
+        const cookie = (document.cookie.match(/(?:^|; )kept=([^;]*)/) || [])[1] || null;
+        const stored = await new Promise((resolve, reject) => {
+            const open = indexedDB.open("books", 1);
+            open.onupgradeneeded = () => open.result.createObjectStore("entries");
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+                const get = open.result.transaction("entries").objectStore("entries").get("kept");
+                get.onsuccess = () => resolve(get.result === undefined ? null : get.result);
+                get.onerror = () => reject(get.error);
+            };
+        });
+        return [cookie, localStorage.getItem("kept"), stored];
+    """
+
+    def test_the_end_of_the_session_ends_cleanly_and_keeps_what_pages_stored(self):
+        self.open_home()
+        value = json.dumps("entry-%d" % time.time_ns())
+        self.run_js(self.STORE % {"value": value})
+        self.kavri.process.send_signal(signal.SIGTERM)
+        self.assertEqual(wait_until(lambda: self.kavri.process.poll() is not None, WAIT) and
+                         self.kavri.process.returncode, 0, self.world.story())
+        self.kavri = self.start()
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        self.assertEqual(self.run_js(self.READ), [json.loads(value)] * 3)
+
+    def test_hang_up_and_interrupt_end_cleanly(self):
+        for end in (signal.SIGHUP, signal.SIGINT):
+            with self.subTest(end.name):
+                self.kavri = self.start()
+                self.assertIsNotNone(self.kavri.wait_event("widget", lambda f: f[0] == "web-view", WAIT),
+                                     self.world.story())
+                self.kavri.process.send_signal(end)
+                self.assertEqual(wait_until(lambda: self.kavri.process.poll() is not None, WAIT) and
+                                 self.kavri.process.returncode, 0, self.world.story())
+
+
+class SecondStartTest(FaultCase):
+    ROUNDS = 15
+    WRITE = """
+        const key = %(key)s;
+        localStorage.setItem(key, key);
+        await new Promise((resolve, reject) => {
+            const open = indexedDB.open("rounds", 1);
+            open.onupgradeneeded = () => open.result.createObjectStore("entries");
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+                const tx = open.result.transaction("entries", "readwrite");
+                tx.objectStore("entries").put(key, key);
+                tx.oncomplete = () => { open.result.close(); resolve(); };
+                tx.onerror = () => reject(tx.error);
+            };
+        });
+    """
+    READ = """
+        const stored = await new Promise((resolve, reject) => {
+            const open = indexedDB.open("rounds", 1);
+            open.onupgradeneeded = () => open.result.createObjectStore("entries");
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+                const all = open.result.transaction("entries").objectStore("entries").getAllKeys();
+                all.onsuccess = () => resolve(all.result);
+                all.onerror = () => reject(all.error);
+            };
+        });
+        const local = Object.keys(localStorage).filter(k => k.startsWith("round-"));
+        return [local.sort(), stored.filter(k => k.startsWith("round-")).sort()];
+    """
+
+    def test_two_starts_share_one_copy_and_lose_nothing(self):
+        first, second = self.start(), self.start()
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        # One of the two handed over and ended; the other shows both windows.
+        ended = wait_until(lambda: [k for k in (first, second) if k.process.poll() is not None], WAIT)
+        self.assertEqual(len(ended), 1, self.world.story())
+        self.assertEqual(ended[0].process.returncode, 0, self.world.story())
+        self.kavri = second if ended[0] is first else first
+        self.assertEqual(len(ended[0].events_since(0, "hand-over")), 1, self.world.story())
+        self.assertEqual(len(wait_until(lambda: len(self.kavri.windows()) == 2 and self.kavri.windows(), WAIT)), 2)
+        one, other = self.agent.instances[:2]
+
+        expected = []
+        for number in range(self.ROUNDS):
+            keys = [f"round-{number}-a", f"round-{number}-b"]
+            expected += keys
+            results = self.run_both(one, other, keys)
+            self.assertEqual(results, [None, None], self.world.story())
+
+        # Closing one window leaves the other working.
+        windows = self.kavri.windows()
+        X11.close_window(windows[0])
+        self.assertTrue(wait_until(lambda: len(self.kavri.windows()) == 1, WAIT), self.world.story())
+        self.assertIsNone(self.kavri.process.poll())
+        self.assertEqual(self.run_js("return 6 * 7", instance=None), 42)
+        self.assertEqual(self.kavri.close(), 0, self.world.story())
+
+        self.kavri = self.start()
+        pages = len(self.agent.instances)
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
+        self.assertEqual(self.run_js(self.READ), [sorted(expected)] * 2)
+        for run in self.world.runs:
+            with open(run._stderr.name, "rb") as f:
+                errors = f.read().decode(errors="replace")
+            for text in ("database is locked", "Unable to open database"):
+                self.assertNotIn(text, errors)
+
+    def run_both(self, one, other, keys):
+        """Runs both windows' writes at the same moment; returns each outcome."""
+        results = [Exception("not run")] * 2
+        def run(index, instance, key):
+            try:
+                results[index] = self.agent.run(self.WRITE % {"key": json.dumps(key)}, instance=instance)[1]
+            except Exception as e:  # reported below, with the story
+                results[index] = repr(e)
+        threads = [threading.Thread(target=run, args=(i, inst, key)) for i, (inst, key) in enumerate(zip((one, other), keys))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        return results
+
+    def test_without_a_session_bus_a_second_start_says_kavri_is_open(self):
+        self.open_home()
+        second = self.start(DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.world.folder, "no-bus"))
+        dialog = wait_until(lambda: second.windows(), WAIT, step=0.2)
+        self.assertTrue(dialog, "no dialog\n" + self.world.story())
+        self.assertEqual(subprocess.run(["xdotool", "getwindowname", str(dialog[0])], capture_output=True,
+                                        text=True).stdout.strip(), "Kavri")
+        xdotool("windowactivate", "--sync", str(dialog[0]))
+        xdotool("key", "Return")
+        self.assertEqual(wait_until(lambda: second.process.poll() is not None, WAIT) and second.process.returncode, 0)
+        with open(second._stderr.name, "rb") as f:
+            self.assertIn(b"Kavri is already open", f.read())
+        self.assertEqual(self.run_js("return 6 * 7"), 42)
+
+
+if __name__ == "__main__":
+    unittest.main()
