@@ -490,7 +490,8 @@ parent.postMessage({href: location.href, bridge}, "*");
 
 
 class RestartTest(unittest.TestCase):
-    def test_cookie_survives_a_restart_and_two_starts_share_the_profile(self):
+    def test_cookie_survives_a_restart(self):
+        # Two starts at once on one profile are the faults suite's: the second hands over to the first.
         world = World("restart")
         self.addCleanup(world.stop)
         service = world.service
@@ -501,26 +502,19 @@ class RestartTest(unittest.TestCase):
         first = world.start_kavri()
         self.assertTrue(service.agent.wait_instance(1), world.story())
         service.agent.run("await fetch('/cookie')")
-        time.sleep(1)  # the network process writes its cookie store on its own schedule
         self.assertEqual(first.close(), 0, f"closing the window did not end the program with 0\n{world.story()}")
 
-        # Two starts at once: two windows on the same profile, and no single-instance lock.
         homes = len(service.requests_to(SERVICE_HOST, "/home"))
         probes = len(service.requests_to(SERVICE_HOST, "/icon.png"))
-        second, third = world.start_kavri(), world.start_kavri()
-        self.assertTrue(service.agent.wait_instance(3), world.story())
+        second = world.start_kavri()
+        self.assertTrue(service.agent.wait_instance(2), world.story())
         for home in service.requests_to(SERVICE_HOST, "/home")[homes:]:
             self.assertIn(f"kavri_e2e={value}", home.headers.get("cookie", ""), world.story())
         # The probe is a cross-origin no-cors request: it carries none of the service's cookies.
         for probe in service.requests_to(SERVICE_HOST, "/icon.png")[probes:]:
             self.assertNotIn("cookie", probe.headers, repr(probe))
-
+        self.assertEqual(second.window_titles(), ["Kavri"])
         self.assertEqual(second.close(), 0, world.story())
-        time.sleep(QUIET)
-        self.assertIsNone(third.process.poll(), f"closing one window ended the other\n{world.story()}")
-        self.assertEqual(third.window_titles(), ["Kavri"])
-        self.assertEqual(third.close(), 0, world.story())
-
 
 if __name__ == "__main__":
     unittest.main()
