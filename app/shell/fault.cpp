@@ -13,8 +13,9 @@ FaultText describe(Fault fault, std::string_view host, unsigned status) {
     case Fault::page_out_of_memory:
       return {"This page stopped working", "It took more memory than this computer could give it.", "Reload"};
     case Fault::refused:
-      return {cannot_reach, "The connection was refused. The service may be down, or a firewall or proxy "
-                            "may be in the way.",
+      return {cannot_reach,
+              "The connection was refused. The service may be down, or a firewall or proxy "
+              "may be in the way.",
               "Try again"};
     case Fault::cut_off:
       return {cannot_reach, "The connection was cut off before the page had loaded.", "Try again"};

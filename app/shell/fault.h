@@ -8,14 +8,14 @@
 namespace kavri::shell {
 
 enum class Fault {
-  page_crashed,      // the process that showed the page ended
+  page_crashed,        // the process that showed the page ended
   page_out_of_memory,  // the engine ended it for the memory it took
-  refused,           // nothing accepted the connection
-  cut_off,           // the connection closed or was reset before the page had come
-  not_found,         // the host's name does not resolve
+  refused,             // nothing accepted the connection
+  cut_off,             // the connection closed or was reset before the page had come
+  not_found,           // the host's name does not resolve
   timed_out,
-  certificate,       // the host's certificate is not one the system trusts
-  empty_error,       // an error status with nothing to show
+  certificate,  // the host's certificate is not one the system trusts
+  empty_error,  // an error status with nothing to show
   other,
 };
 

@@ -4,7 +4,6 @@
 #include <csignal>
 
 #include <glib-unix.h>
-
 #include <glib/gstdio.h>
 
 #include <memory>

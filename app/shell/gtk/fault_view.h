@@ -3,10 +3,9 @@
 // the button; the window's F5 does the same while the view is up.
 #pragma once
 
-#include <gtk/gtk.h>
-
 #include <functional>
 
+#include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include "shell/fault.h"

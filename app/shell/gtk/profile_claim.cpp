@@ -1,16 +1,18 @@
 #include "shell/gtk/profile_claim.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
+
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "shell/gtk/test_hooks.h"
@@ -49,8 +51,9 @@ GDBusConnection* session_bus() {
 
 // The start that cannot hand over takes no chance with the data: it says why it ends, and ends.
 void tell_already_open(const std::string& folder, const std::string& reason) {
-  std::fprintf(stderr, "Kavri is already open: another copy is using the profile in %s, and this start cannot "
-                       "hand over to it (%s).\n",
+  std::fprintf(stderr,
+               "Kavri is already open: another copy is using the profile in %s, and this start cannot "
+               "hand over to it (%s).\n",
                folder.c_str(), reason.c_str());
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
                                              "Kavri is already open");
@@ -132,8 +135,8 @@ void ProfileClaim::serve(const std::string& bus_name, const std::string& object_
   if (!bus_) {
     return;  // a later start on this profile will say that Kavri is already open
   }
-  const std::string xml = "<node><interface name='" + interface + "'><method name='" + kMethod +
-                          "'/></interface></node>";
+  const std::string xml =
+      "<node><interface name='" + interface + "'><method name='" + kMethod + "'/></interface></node>";
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
   object_ = g_dbus_connection_register_object(bus_.get(), object_path.c_str(), node->interfaces[0], &kVtable,
                                               &open_window_, nullptr, nullptr);
@@ -162,9 +165,9 @@ bool ProfileClaim::claim(const std::string& identifier, const std::string& folde
       }
     }
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus.get(), bus_name.c_str(), object_path.c_str(),
-                                                  interface.c_str(), kMethod, nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), bus_name.c_str(), object_path.c_str(), interface.c_str(), kMethod, nullptr, nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
     if (reply != nullptr) {
       g_variant_unref(reply);
       test_hooks::hand_over("sent");

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include <gio/gio.h>
+
+#include <string>
 
 #include "base/result.h"
 #include "shell/gtk/gobject_ptr.h"

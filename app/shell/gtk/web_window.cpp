@@ -321,7 +321,8 @@ bool WebWindow::decide_failed_load(const char* uri, GError* error) {
     return true;
   }
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     allowed_uri_.clear();
     return true;
   }
@@ -432,7 +433,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
 gboolean WebWindow::on_tls_errors(WebKitWebView* /*view*/, char* uri, GTlsCertificate* /*certificate*/,
                                   GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
   return static_cast<WebWindow*>(self)->fail_load(uri == nullptr ? "" : uri, Fault::certificate) ? TRUE
-                                                                                                   : FALSE;
+                                                                                                 : FALSE;
 }
 
 // The page's last picture would stay and answer nothing. Nothing reloads by itself: a page that ends
