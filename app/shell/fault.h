@@ -2,21 +2,22 @@
 // load failed. The words are the shell's own, the same whatever the engine.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kavri::shell {
 
-enum class Fault {
-  page_crashed,        // the process that showed the page ended
-  page_out_of_memory,  // the engine ended it for the memory it took
-  refused,             // nothing accepted the connection
-  cut_off,             // the connection closed or was reset before the page had come
-  not_found,           // the host's name does not resolve
-  timed_out,
-  certificate,  // the host's certificate is not one the system trusts
-  empty_error,  // an error status with nothing to show
-  other,
+enum class Fault : std::uint8_t {
+  kPageCrashed,      // the process that showed the page ended
+  kPageOutOfMemory,  // the engine ended it for the memory it took
+  kRefused,          // nothing accepted the connection
+  kCutOff,           // the connection closed or was reset before the page had come
+  kNotFound,         // the host's name does not resolve
+  kTimedOut,
+  kCertificate,  // the host's certificate is not one the system trusts
+  kEmptyError,   // an error status with nothing to show
+  kOther,
 };
 
 struct FaultText {

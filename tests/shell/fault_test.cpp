@@ -22,42 +22,42 @@ struct ErrorCase {
 
 TEST(FaultTest, EngineErrorsNameTheirFault) {
   const ErrorCase cases[] = {
-      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, Fault::not_found},
-      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, Fault::not_found},
-      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_INTERNAL, Fault::other},
-      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, Fault::refused},
-      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, Fault::timed_out},
-      {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, Fault::cut_off},
-      {G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT, Fault::cut_off},
-      {G_IO_ERROR, G_IO_ERROR_NOT_CONNECTED, Fault::cut_off},
-      {G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, Fault::other},
-      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, Fault::certificate},
-      {G_TLS_ERROR, G_TLS_ERROR_EOF, Fault::cut_off},
-      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, Fault::other},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, Fault::kNotFound},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, Fault::kNotFound},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_INTERNAL, Fault::kOther},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, Fault::kRefused},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, Fault::kTimedOut},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, Fault::kCutOff},
+      {G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT, Fault::kCutOff},
+      {G_IO_ERROR, G_IO_ERROR_NOT_CONNECTED, Fault::kCutOff},
+      {G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, Fault::kOther},
+      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, Fault::kCertificate},
+      {G_TLS_ERROR, G_TLS_ERROR_EOF, Fault::kCutOff},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, Fault::kOther},
   };
   for (const ErrorCase& c : cases) {
     GError* error = g_error_new_literal(c.domain, c.code, "engine text");
     EXPECT_EQ(gtk::fault_of(error), c.fault) << g_quark_to_string(c.domain) << " " << c.code;
     g_error_free(error);
   }
-  EXPECT_EQ(gtk::fault_of(nullptr), Fault::other);
+  EXPECT_EQ(gtk::fault_of(nullptr), Fault::kOther);
 }
 
 TEST(FaultTest, EveryViewNamesWhatHappenedAndOffersOneWayBack) {
   for (const Fault fault :
-       {Fault::page_crashed, Fault::page_out_of_memory, Fault::refused, Fault::cut_off, Fault::not_found,
-        Fault::timed_out, Fault::certificate, Fault::empty_error, Fault::other}) {
+       {Fault::kPageCrashed, Fault::kPageOutOfMemory, Fault::kRefused, Fault::kCutOff, Fault::kNotFound,
+        Fault::kTimedOut, Fault::kCertificate, Fault::kEmptyError, Fault::kOther}) {
     const FaultText text = describe(fault, "books.example", 503);
     EXPECT_FALSE(text.heading.empty());
     EXPECT_FALSE(text.detail.empty());
-    const bool crashed = fault == Fault::page_crashed || fault == Fault::page_out_of_memory;
+    const bool crashed = fault == Fault::kPageCrashed || fault == Fault::kPageOutOfMemory;
     EXPECT_EQ(text.action, crashed ? "Reload" : "Try again");
     // A failed load names the host it tried; an ended process is about the page, whatever its host.
     EXPECT_EQ((text.heading + text.detail).find("books.example") != std::string::npos,
-              !crashed && fault != Fault::empty_error)
+              !crashed && fault != Fault::kEmptyError)
         << text.heading;
   }
-  EXPECT_EQ(describe(Fault::empty_error, "books.example", 500).detail,
+  EXPECT_EQ(describe(Fault::kEmptyError, "books.example", 500).detail,
             "The service answered 500 and sent nothing to show.");
 }
 

@@ -12,23 +12,23 @@ constexpr int kWidth = 56;  // characters a line holds at most
 
 const char* name_of(Fault fault) {
   switch (fault) {
-    case Fault::page_crashed:
+    case Fault::kPageCrashed:
       return "crashed";
-    case Fault::page_out_of_memory:
+    case Fault::kPageOutOfMemory:
       return "out-of-memory";
-    case Fault::refused:
+    case Fault::kRefused:
       return "refused";
-    case Fault::cut_off:
+    case Fault::kCutOff:
       return "cut-off";
-    case Fault::not_found:
+    case Fault::kNotFound:
       return "not-found";
-    case Fault::timed_out:
+    case Fault::kTimedOut:
       return "timed-out";
-    case Fault::certificate:
+    case Fault::kCertificate:
       return "certificate";
-    case Fault::empty_error:
+    case Fault::kEmptyError:
       return "empty-error";
-    case Fault::other:
+    case Fault::kOther:
       break;
   }
   return "other";
@@ -40,28 +40,28 @@ const char* name_of(Fault fault) {
 // only that the transport failed.
 Fault fault_of(const GError* error) {
   if (error == nullptr) {
-    return Fault::other;
+    return Fault::kOther;
   }
   if (error->domain == G_RESOLVER_ERROR) {
-    return error->code == G_RESOLVER_ERROR_INTERNAL ? Fault::other : Fault::not_found;
+    return error->code == G_RESOLVER_ERROR_INTERNAL ? Fault::kOther : Fault::kNotFound;
   }
   if (error->domain == G_TLS_ERROR) {
-    return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? Fault::certificate : Fault::cut_off;
+    return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? Fault::kCertificate : Fault::kCutOff;
   }
   if (error->domain != G_IO_ERROR) {
-    return Fault::other;
+    return Fault::kOther;
   }
   switch (error->code) {
     case G_IO_ERROR_CONNECTION_REFUSED:
-      return Fault::refused;
+      return Fault::kRefused;
     case G_IO_ERROR_TIMED_OUT:
-      return Fault::timed_out;
+      return Fault::kTimedOut;
     case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
     case G_IO_ERROR_PARTIAL_INPUT:
     case G_IO_ERROR_NOT_CONNECTED:
-      return Fault::cut_off;
+      return Fault::kCutOff;
     default:
-      return Fault::other;
+      return Fault::kOther;
   }
 }
 

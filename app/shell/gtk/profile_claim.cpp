@@ -72,7 +72,7 @@ void tell_already_open(const std::string& folder, const std::string& reason) {
   gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
-const GDBusInterfaceVTable kVtable{
+constexpr GDBusInterfaceVTable kVtable{
     .method_call =
         +[](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant*,
             GDBusMethodInvocation* invocation, gpointer self) noexcept {

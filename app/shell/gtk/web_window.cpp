@@ -349,7 +349,7 @@ bool WebWindow::fail_load(std::string_view uri, Fault fault) {
 void WebWindow::show_fault(Fault fault, std::string_view uri, unsigned status) {
   const auto target = url::parse(uri);
   fault_uri_ = uri;
-  fault_reloads_ = fault == Fault::page_crashed || fault == Fault::page_out_of_memory;
+  fault_reloads_ = fault == Fault::kPageCrashed || fault == Fault::kPageOutOfMemory;
   fault_view_->show(fault, describe(fault, target ? target->host() : std::string_view(), status));
 }
 
@@ -390,7 +390,7 @@ void WebWindow::check_error_answer() {
           return;
         }
         const char* uri = webkit_web_resource_get_uri(resource);
-        window->show_fault(Fault::empty_error, uri == nullptr ? "" : uri,
+        window->show_fault(Fault::kEmptyError, uri == nullptr ? "" : uri,
                            webkit_uri_response_get_status_code(webkit_web_resource_get_response(resource)));
       },
       this);
@@ -432,8 +432,8 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
 // No way on to a page whose certificate the system does not trust.
 gboolean WebWindow::on_tls_errors(WebKitWebView* /*view*/, char* uri, GTlsCertificate* /*certificate*/,
                                   GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
-  return static_cast<WebWindow*>(self)->fail_load(uri == nullptr ? "" : uri, Fault::certificate) ? TRUE
-                                                                                                 : FALSE;
+  return static_cast<WebWindow*>(self)->fail_load(uri == nullptr ? "" : uri, Fault::kCertificate) ? TRUE
+                                                                                                  : FALSE;
 }
 
 // The page's last picture would stay and answer nothing. Nothing reloads by itself: a page that ends
@@ -442,7 +442,7 @@ void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessT
                                           gpointer self) noexcept {
   const char* uri = webkit_web_view_get_uri(view);
   static_cast<WebWindow*>(self)->show_fault(
-      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? Fault::page_out_of_memory : Fault::page_crashed,
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? Fault::kPageOutOfMemory : Fault::kPageCrashed,
       uri == nullptr ? "" : uri, 0);
 }
 
