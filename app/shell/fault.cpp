@@ -30,7 +30,7 @@ FaultText describe(Fault fault, std::string_view host, unsigned status) {
               "Its certificate is not one that this computer trusts, so Kavri does not open the page.",
               "Try again"};
     case Fault::kEmptyError:
-      return {"Kavri cannot show this page",
+      return {"Kavri cannot show the page from " + name,
               "The service answered " + std::to_string(status) + " and sent nothing to show.", "Try again"};
     case Fault::kOther:
       break;

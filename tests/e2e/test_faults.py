@@ -137,7 +137,7 @@ class LoadFailureTest(FaultCase):
         cases = (
             ("/cut", Response("x" * 100000, cut_after=2000), "cut-off", reach, "cut off"),
             ("/reset", Response(reset=True), "cut-off", reach, "cut off"),
-            ("/empty-500", Response(b"", status=500), "empty-error", "Kavri cannot show this page",
+            ("/empty-500", Response(b"", status=500), "empty-error", "Kavri cannot show the page from " + SERVICE_HOST,
              "The service answered 500"),
         )
         for path, answer, kind, heading, detail in cases:
@@ -287,6 +287,12 @@ class SecondStartTest(FaultCase):
             expected += keys
             results = self.run_both(one, other, keys)
             self.assertEqual(results, [None, None], self.world.story())
+
+        # The second window has the first one's allow-list: an outside link goes to the system's browser.
+        self.run_js("after(() => { location.href = 'https://outside.example/from-the-second-window'; })", other)
+        self.assertTrue(wait_until(lambda: "https://outside.example/from-the-second-window" in
+                                   self.world.desktop.handoffs(), WAIT), self.world.story())
+        self.assertEqual(self.run_js("return 6 * 7", other), 42)
 
         # Closing one window leaves the other working.
         windows = self.kavri.windows()

@@ -53,8 +53,7 @@ TEST(FaultTest, EveryViewNamesWhatHappenedAndOffersOneWayBack) {
     const bool crashed = fault == Fault::kPageCrashed || fault == Fault::kPageOutOfMemory;
     EXPECT_EQ(text.action, crashed ? "Reload" : "Try again");
     // A failed load names the host it tried; an ended process is about the page, whatever its host.
-    EXPECT_EQ((text.heading + text.detail).find("books.example") != std::string::npos,
-              !crashed && fault != Fault::kEmptyError)
+    EXPECT_EQ((text.heading + text.detail).find("books.example") != std::string::npos, !crashed)
         << text.heading;
   }
   EXPECT_EQ(describe(Fault::kEmptyError, "books.example", 500).detail,
