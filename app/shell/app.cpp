@@ -56,8 +56,8 @@ void App::State::window_closed(std::string_view label) {
     const std::unique_ptr<Window> closed = std::move(found->second);
     windows.erase(found);
   }
-  if (windows.empty() && engine) {
-    engine->quit();
+  if (windows.empty()) {
+    end_loop();
   }
 }
 
@@ -77,6 +77,12 @@ void App::State::close_all_windows() {
     const std::unique_ptr<Window> closed = std::move(windows.begin()->second);
     windows.erase(windows.begin());
   }
+  end_loop();
+}
+
+// What a window's handlers hold (the running application among them) goes with the last window.
+void App::State::end_loop() {
+  first_window.reset();
   if (engine) {
     engine->quit();
   }

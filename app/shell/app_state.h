@@ -65,6 +65,7 @@ struct App::State {
   void window_closed(std::string_view label);
   // The program is asked to end: every window closes, as if the user had closed it.
   void close_all_windows();
+  void end_loop();
 
   AppContext context;
   std::vector<Facility> facilities;
