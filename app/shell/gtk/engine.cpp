@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/languages.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/permission_prompt.h"
 #include "shell/gtk/render_path.h"
@@ -71,6 +72,11 @@ Result<void> Engine::start() {
   }
   // The program name becomes the window's class on X11, which the desktop entry's StartupWMClass names.
   g_set_prgname(identifier.c_str());
+  // The name people see, on the accessibility bus and wherever the desktop names the application; the
+  // identifier stays its id, program name and icon name.
+  if (const auto& name = state_.context.config.identity.product_name; name && !name->empty()) {
+    g_set_application_name(name->c_str());
+  }
   // No single-instance lock: every start is its own process with its own window.
   application_ =
       GObjectPtr<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
@@ -82,6 +88,7 @@ Result<void> Engine::start() {
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   webkit_web_context_set_web_process_extensions_directory(web_context_.get(), guard.value().c_str());
   register_asset_scheme(state_, web_context_.get());
+  use_user_languages(web_context_.get());
 
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
