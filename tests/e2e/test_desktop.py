@@ -9,8 +9,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, AgentError, Kavri, World, artefact_folder,
-                     start_window_manager, wait_until)
+from harness import (OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, AgentError, Kavri, NotificationServer, Response,
+                     World, artefact_folder, start_window_manager, wait_until)
 from wayland import Weston
 import accessibility
 
@@ -178,6 +178,68 @@ class SpellingTest(DesktopCase):
                         f"still underlined after the suggestion: {self.run_js(world, value)!r}")
         # Every connection of the run went to the service's hosts: none to a spelling server.
         self.assertEqual([entry for entry in world.proxy.log if entry[3] == "refused"], [], world.story())
+
+
+class AccessibilityTest(DesktopCase):
+    """The window's own widgets as a screen reader finds them on the accessibility bus: each with the
+    role and name it is announced by, and working when activated from there."""
+
+    def setUp(self):
+        self.world = self.world("accessibility")
+        self.kavri = start(self.world)
+        self.home(self.world)
+        self.app = accessibility.application(self.kavri.process.pid)
+        self.assertIsNotNone(self.app, "the program is not on the accessibility bus")
+
+    def find(self, role, name):
+        node = accessibility.find(self.app, role, name)
+        self.assertIsNotNone(node, f"no {role} named {name!r} in " +
+                             repr([accessibility.describe(n) for n in accessibility.nodes(self.app)]))
+        return node
+
+    # GTK 4.8 names the application on the bus by its program name, which stays the identifier (the
+    # desktop matches windows to the desktop entry by it); later GTK takes the application's name.
+    @unittest.expectedFailure
+    def test_the_application_is_named_kavri(self):
+        self.assertEqual(accessibility.describe(self.app), ("application", "Kavri"))
+
+    def test_find_bar_download_notice_and_permission_prompt(self):
+        window = str(self.kavri.window())
+        self.find("frame", "Kavri")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+        subprocess.run(["xdotool", "key", "ctrl+f"], check=True)
+        self.find("entry", "Find in page")
+        self.find("push button", "Previous match")
+        self.find("push button", "Next match")
+        mark = self.kavri.mark()
+        accessibility.press(self.find("push button", "Close find bar"))
+        self.assertIsNotNone(self.kavri.wait_event("find", lambda f: f == ["", "0"], WAIT, mark),
+                             "the find bar's close button did not close it")
+
+        self.world.service.route(SERVICE_HOST, "/statement.csv", Response(
+            "date,amount\n2026-01-15,100\n", content_type="text/csv",
+            headers=[("Content-Disposition", "attachment; filename=statement.csv")]))
+        self.run_js(self.world, """
+            const a = document.createElement("a");
+            a.href = "/statement.csv";
+            a.download = "statement.csv";
+            document.body.append(a);
+            after(() => a.click());
+            """)
+        notice = self.find("status bar", "Download")
+        for name in ("Open", "Show in Folder", "Close download notice"):
+            self.find("push button", name)
+        accessibility.press(self.find("push button", "Close download notice"))
+        self.assertTrue(wait_until(lambda: accessibility.find(self.app, "status bar", "Download", 0) is None, WAIT),
+                        "the notice's close button did not close it")
+        del notice
+
+        self.run_js(self.world, "after(() => { window.asked = Notification.requestPermission(); })")
+        prompt = self.find("dialog", "Kavri")
+        self.assertEqual(prompt.get_description(), f"{SERVICE_ORIGIN} wants to show notifications.")
+        self.find("push button", "Allow")
+        accessibility.press(self.find("push button", "Block"))
+        self.assertEqual(self.run_js(self.world, "return await window.asked"), "denied")
 
 
 class WaylandTest(DesktopCase):

@@ -63,6 +63,11 @@ void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
 
 Result<void> Engine::start() {
   choose_render_path();
+  // The name people see wherever the desktop names the application (GTK 4.8 still names it by the
+  // program name on the accessibility bus); the identifier stays its id, program name and icon name.
+  if (const auto& name = state_.context.config.identity.product_name; name && !name->empty()) {
+    g_set_application_name(name->c_str());
+  }
   if (!gtk_init_check()) {
     return Error{"cannot open a display"};
   }
@@ -72,11 +77,6 @@ Result<void> Engine::start() {
   }
   // The program name becomes the window's class on X11, which the desktop entry's StartupWMClass names.
   g_set_prgname(identifier.c_str());
-  // The name people see, on the accessibility bus and wherever the desktop names the application; the
-  // identifier stays its id, program name and icon name.
-  if (const auto& name = state_.context.config.identity.product_name; name && !name->empty()) {
-    g_set_application_name(name->c_str());
-  }
   // No single-instance lock: every start is its own process with its own window.
   application_ =
       GObjectPtr<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
