@@ -152,8 +152,9 @@ class SpellingTest(DesktopCase):
         window = str(kavri.window())
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
         subprocess.run(["xdotool", "type", "--delay", "40", "Rechnnung bezahlt "], check=True)
-        typed = wait_until(lambda: self.run_js(world, 'return document.querySelector("textarea").value'), WAIT)
-        self.assertEqual(typed, "Rechnnung bezahlt ")
+        value = 'return document.querySelector("textarea").value'
+        typed = wait_until(lambda: self.run_js(world, value) == "Rechnnung bezahlt ", WAIT, step=0.3)
+        self.assertTrue(typed, self.run_js(world, value))
 
         def underline():
             return red_pixels(subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
@@ -170,7 +171,6 @@ class SpellingTest(DesktopCase):
         kavri.screenshot(os.path.join(artefact_folder(), "spelling-menu.png"))
         # The first suggestion replaces the word with one the dictionary knows: its underline goes.
         subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
-        value = 'return document.querySelector("textarea").value'
         replaced = wait_until(lambda: not self.run_js(world, value).startswith("Rechnnung "), WAIT, step=0.5)
         self.assertTrue(replaced, self.run_js(world, value))
         self.assertTrue(self.run_js(world, value).endswith(" bezahlt "), self.run_js(world, value))
@@ -197,11 +197,33 @@ class AccessibilityTest(DesktopCase):
                              repr([accessibility.describe(n) for n in accessibility.nodes(self.app)]))
         return node
 
+    def ask_for_notifications(self):
+        """A click in the page asks for notifications, as the engine wants a user's gesture for that."""
+        self.run_js(self.world, """
+            document.body.innerHTML = '<button style="position:fixed;inset:0">Notify me</button>';
+            document.body.firstChild.onclick = () => { window.asked = Notification.requestPermission(); };
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            """)
+        mark = self.kavri.mark()
+        self.kavri.click_window()
+        asked = self.kavri.wait_event("permission", lambda f: f[2] == "asked", WAIT, mark)
+        self.assertIsNotNone(asked, self.world.story())
+
     # GTK 4.8 names the application on the bus by its program name, which stays the identifier (the
     # desktop matches windows to the desktop entry by it); later GTK takes the application's name.
     @unittest.expectedFailure
     def test_the_application_is_named_kavri(self):
         self.assertEqual(accessibility.describe(self.app), ("application", "Kavri"))
+
+    def test_notifications_come_from_kavri(self):
+        notifications = NotificationServer()
+        self.addCleanup(notifications.stop)
+        self.ask_for_notifications()
+        accessibility.press(self.find("push button", "Allow"))
+        self.assertEqual(self.run_js(self.world, "return await window.asked"), "granted")
+        self.run_js(self.world, "new Notification('Invoice paid')")
+        self.assertTrue(wait_until(lambda: notifications.shown, WAIT), "no notification shown")
+        self.assertEqual(notifications.shown[0][:2], ("Kavri", "Invoice paid"))
 
     def test_find_bar_download_notice_and_permission_prompt(self):
         window = str(self.kavri.window())
@@ -234,7 +256,7 @@ class AccessibilityTest(DesktopCase):
                         "the notice's close button did not close it")
         del notice
 
-        self.run_js(self.world, "after(() => { window.asked = Notification.requestPermission(); })")
+        self.ask_for_notifications()
         prompt = self.find("dialog", "Kavri")
         self.assertEqual(prompt.get_description(), f"{SERVICE_ORIGIN} wants to show notifications.")
         self.find("push button", "Allow")

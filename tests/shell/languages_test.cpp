@@ -1,10 +1,10 @@
 #include "shell/languages.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace kavri::shell {
 namespace {

@@ -185,9 +185,9 @@ class Download {
   void show(const std::string& text, bool finished) {
     if (!notice_) {
       // A status that a screen reader announces as it changes, named for what it is about.
-      notice_ = GObjectPtr<GtkWidget>::retain(GTK_WIDGET(
-          g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 6, "accessible-role",
-                       GTK_ACCESSIBLE_ROLE_STATUS, nullptr)));
+      notice_ = GObjectPtr<GtkWidget>::retain(
+          GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 6,
+                                  "accessible-role", GTK_ACCESSIBLE_ROLE_STATUS, nullptr)));
       name_for_assistive_technology(notice_.get(), "Download");
       gtk_widget_add_css_class(notice_.get(), "app-notification");
       label_ = gtk_label_new(nullptr);

@@ -22,8 +22,8 @@ int minimum(GtkWidget* widget, GtkOrientation orientation) {
 // title bar (and any border of its own); the default size gets it on top.
 void on_realize(GtkWidget* window, gpointer data) noexcept {
   const auto& inner = *static_cast<const InnerSize*>(data);
-  const int extra_width = minimum(window, GTK_ORIENTATION_HORIZONTAL) -
-                          minimum(inner.content, GTK_ORIENTATION_HORIZONTAL);
+  const int extra_width =
+      minimum(window, GTK_ORIENTATION_HORIZONTAL) - minimum(inner.content, GTK_ORIENTATION_HORIZONTAL);
   const int extra_height =
       minimum(window, GTK_ORIENTATION_VERTICAL) - minimum(inner.content, GTK_ORIENTATION_VERTICAL);
   gtk_window_set_default_size(GTK_WINDOW(window), inner.width + std::max(extra_width, 0),
@@ -37,8 +37,7 @@ void set_inner_size(GtkWindow* window, GtkWidget* content, int width, int height
   g_signal_connect_data(
       window, "realize", G_CALLBACK(on_realize),
       new InnerSize{.content = content, .width = width, .height = height},
-      +[](gpointer data, GClosure*) { delete static_cast<InnerSize*>(data); },
-      G_CONNECT_AFTER);
+      +[](gpointer data, GClosure*) { delete static_cast<InnerSize*>(data); }, G_CONNECT_AFTER);
 }
 
 }  // namespace kavri::shell::gtk

@@ -120,7 +120,8 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
     return true;
   }
 
-  GtkWidget* dialog = GTK_WIDGET(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
+  GtkWidget* dialog =
+      GTK_WIDGET(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
   question->dialog = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(dialog));
   gtk_window_set_title(GTK_WINDOW(dialog), "Kavri");
   gtk_window_set_transient_for(GTK_WINDOW(dialog), window_);
