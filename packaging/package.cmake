@@ -32,6 +32,9 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Spelling in the pages' fields needs a dictionary on the machine (the engine never asks a server);
+  # the desktop's usual ones serve, for whichever languages the user has.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us | hunspell-dictionary")
   include(CPack)
 else()
   # Fetched by the installer when no WebView2 runtime is installed: Microsoft's evergreen bootstrapper.

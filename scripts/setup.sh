@@ -14,6 +14,10 @@ packages=(
   # end-to-end tests of dialogs and notifications, and the startup benchmark: a small window manager, a
   # session bus (as a desktop session has), a stand-in notification service
   openbox dbus-daemon python3-gi gir1.2-glib-2.0
+  # end-to-end tests of the desktops people use: a headless Wayland compositor that leaves the title
+  # bar to the window, the spelling dictionaries of the languages tried, and the accessibility bus as a
+  # screen reader reads it
+  weston hunspell-en-us hunspell-de-at hunspell-fr at-spi2-core gir1.2-atspi-2.0
   # icons
   librsvg2-bin icnsutils icoutils
   # Windows build and its tests

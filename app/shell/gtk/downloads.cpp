@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "shell/download_name.h"
+#include "shell/gtk/accessible.h"
 #include "shell/gtk/test_hooks.h"
 
 namespace kavri::shell::gtk {
@@ -60,7 +61,7 @@ void open_uri(GtkButton* button, gpointer /*data*/) noexcept {
 }
 
 GtkWidget* uri_button(const char* text, const std::string& path) {
-  GtkWidget* button = gtk_button_new_with_mnemonic(text);
+  GtkWidget* button = mnemonic_button(text);
   g_object_set_data_full(G_OBJECT(button), "kavri-uri", g_filename_to_uri(path.c_str(), nullptr, nullptr),
                          g_free);
   g_signal_connect(button, "clicked", G_CALLBACK(open_uri), nullptr);
@@ -183,7 +184,11 @@ class Download {
 
   void show(const std::string& text, bool finished) {
     if (!notice_) {
-      notice_ = GObjectPtr<GtkWidget>::retain(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6));
+      // A status that a screen reader announces as it changes, named for what it is about.
+      notice_ = GObjectPtr<GtkWidget>::retain(
+          GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 6,
+                                  "accessible-role", GTK_ACCESSIBLE_ROLE_STATUS, nullptr)));
+      name_for_assistive_technology(notice_.get(), "Download");
       gtk_widget_add_css_class(notice_.get(), "app-notification");
       label_ = gtk_label_new(nullptr);
       gtk_label_set_ellipsize(GTK_LABEL(label_), PANGO_ELLIPSIZE_MIDDLE);
@@ -193,6 +198,7 @@ class Download {
       gtk_box_append(GTK_BOX(notice_.get()), label_);
       GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic");
       gtk_widget_set_tooltip_text(close, "Close");
+      name_for_assistive_technology(close, "Close download notice");
       gtk_widget_add_css_class(close, "flat");
       // The notice outlives the download: it goes when the user closes it, by itself.
       g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](GtkWidget* notice) noexcept {

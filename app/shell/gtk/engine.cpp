@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/languages.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/permission_prompt.h"
 #include "shell/gtk/render_path.h"
@@ -69,6 +70,11 @@ gboolean on_end_signal(gpointer state) noexcept {
 
 Result<void> Engine::start() {
   choose_render_path();
+  // The name people see wherever the desktop names the application (GTK 4.8 still names it by the
+  // program name on the accessibility bus); the identifier stays its id, program name and icon name.
+  if (const auto& name = state_.context.config.identity.product_name; name && !name->empty()) {
+    g_set_application_name(name->c_str());
+  }
   if (!gtk_init_check()) {
     return Error{"cannot open a display"};
   }
@@ -94,6 +100,7 @@ Result<void> Engine::start() {
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   webkit_web_context_set_web_process_extensions_directory(web_context_.get(), guard.value().c_str());
   register_asset_scheme(state_, web_context_.get());
+  use_user_languages(web_context_.get());
 
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {

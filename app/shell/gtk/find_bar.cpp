@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/gtk/accessible.h"
 #include "shell/gtk/test_hooks.h"
 
 namespace kavri::shell::gtk {
@@ -9,9 +10,10 @@ namespace {
 
 constexpr guint32 kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 
-GtkWidget* flat_button(const char* icon, const char* tooltip) {
+GtkWidget* flat_button(const char* icon, const char* tooltip, const char* name) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon);
   gtk_widget_set_tooltip_text(button, tooltip);
+  name_for_assistive_technology(button, name);
   gtk_widget_set_focus_on_click(button, FALSE);
   return button;
 }
@@ -26,16 +28,24 @@ FindBar::FindBar(WebKitWebView* view)
       count_(gtk_label_new(nullptr)) {
   gtk_widget_set_size_request(entry_, 280, -1);
   gtk_widget_add_css_class(count_, "dim-label");
-  GtkWidget* previous = flat_button("go-up-symbolic", "Previous match (Shift+Enter)");
-  GtkWidget* next = flat_button("go-down-symbolic", "Next match (Enter)");
+  name_for_assistive_technology(bar_.get(), "Find in page");
+  name_for_assistive_technology(entry_, "Find in page");
+  GtkWidget* previous = flat_button("go-up-symbolic", "Previous match (Shift+Enter)", "Previous match");
+  GtkWidget* next = flat_button("go-down-symbolic", "Next match (Enter)", "Next match");
+  // The bar's own close button could not be named; this one can.
+  GtkWidget* close = flat_button("window-close-symbolic", "Close (Escape)", "Close find bar");
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_box_append(GTK_BOX(row), entry_);
   gtk_box_append(GTK_BOX(row), previous);
   gtk_box_append(GTK_BOX(row), next);
   gtk_box_append(GTK_BOX(row), count_);
+  gtk_box_append(GTK_BOX(row), close);
   gtk_search_bar_set_child(GTK_SEARCH_BAR(bar_.get()), row);
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_.get()), GTK_EDITABLE(entry_));
-  gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_.get()), TRUE);
+  g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](GtkSearchBar* bar) noexcept {
+                             gtk_search_bar_set_search_mode(bar, FALSE);
+                           }),
+                           bar_.get());
 
   g_signal_connect_swapped(previous, "clicked", G_CALLBACK(+[](FindBar* bar) noexcept { bar->step(false); }),
                            this);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/gtk/accessible.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/origin.h"
 #include "shell/permission_store.h"
@@ -119,7 +120,8 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
     return true;
   }
 
-  GtkWidget* dialog = gtk_window_new();
+  GtkWidget* dialog =
+      GTK_WIDGET(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
   question->dialog = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(dialog));
   gtk_window_set_title(GTK_WINDOW(dialog), "Kavri");
   gtk_window_set_transient_for(GTK_WINDOW(dialog), window_);
@@ -138,10 +140,14 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
   gtk_label_set_wrap(GTK_LABEL(text), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(text), 44);
   gtk_box_append(GTK_BOX(content), text);
+  // A screen reader reads the question with the dialog's name.
+  const std::string question_text = question->origin + " wants to " + wants + ".";
+  gtk_accessible_update_property(GTK_ACCESSIBLE(dialog), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 question_text.c_str(), -1);
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-  GtkWidget* block = gtk_button_new_with_mnemonic("_Block");
-  GtkWidget* allow = gtk_button_new_with_mnemonic("_Allow");
+  GtkWidget* block = mnemonic_button("_Block");
+  GtkWidget* allow = mnemonic_button("_Allow");
   gtk_widget_add_css_class(allow, "suggested-action");
   gtk_box_append(GTK_BOX(buttons), block);
   gtk_box_append(GTK_BOX(buttons), allow);

@@ -6,6 +6,7 @@
 
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/context_menu.h"
+#include "shell/gtk/inner_size.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/print.h"
 #include "shell/gtk/shortcuts.h"
@@ -87,8 +88,6 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
 
   window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(engine.application())));
   gtk_window_set_title(window_.get(), description.title.c_str());
-  gtk_window_set_default_size(window_.get(), static_cast<int>(description.inner_size.width),
-                              static_cast<int>(description.inner_size.height));
   gtk_window_set_icon_name(window_.get(), state.context.config.identity.identifier.c_str());
   if (const auto& icon = state.context.default_window_icon; icon && !icon->pixels.empty()) {
     const auto bytes = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>::adopt(
@@ -116,6 +115,8 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   gtk_overlay_set_child(GTK_OVERLAY(overlay), column);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), downloads_->notices());
   gtk_window_set_child(window_.get(), overlay);
+  set_inner_size(window_.get(), overlay, static_cast<int>(description.inner_size.width),
+                 static_cast<int>(description.inner_size.height));
   guard_input();
   add_shortcuts(window_.get(), view_.get(), *find_bar_, *fault_view_);
   permissions_ = std::make_unique<PermissionPrompt>(engine.application(), window_.get(), view_.get(),

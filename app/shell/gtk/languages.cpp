@@ -1,0 +1,36 @@
+#include "shell/gtk/languages.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/languages.h"
+
+namespace kavri::shell::gtk {
+namespace {
+
+std::vector<const char*> null_terminated(const std::vector<std::string>& texts) {
+  std::vector<const char*> list;
+  list.reserve(texts.size() + 1);
+  for (const std::string& text : texts) {
+    list.push_back(text.c_str());
+  }
+  list.push_back(nullptr);
+  return list;
+}
+
+}  // namespace
+
+void use_user_languages(WebKitWebContext* context) {
+  std::vector<std::string_view> names;
+  for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
+    names.emplace_back(*name);
+  }
+  const std::vector<std::string> tags = language_tags(names);
+  webkit_web_context_set_preferred_languages(context, null_terminated(tags).data());
+  // The engine checks spelling through the desktop's local dictionaries: no word leaves the machine.
+  webkit_web_context_set_spell_checking_languages(context, null_terminated(dictionary_names(tags)).data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+}  // namespace kavri::shell::gtk
