@@ -209,9 +209,6 @@ class AccessibilityTest(DesktopCase):
         asked = self.kavri.wait_event("permission", lambda f: f[2] == "asked", WAIT, mark)
         self.assertIsNotNone(asked, self.world.story())
 
-    # GTK 4.8 names the application on the bus by its program name, which stays the identifier (the
-    # desktop matches windows to the desktop entry by it); later GTK takes the application's name.
-    @unittest.expectedFailure
     def test_the_application_is_named_kavri(self):
         self.assertEqual(accessibility.describe(self.app), ("application", "Kavri"))
 

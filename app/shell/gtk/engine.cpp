@@ -70,20 +70,20 @@ gboolean on_end_signal(gpointer state) noexcept {
 
 Result<void> Engine::start() {
   choose_render_path();
-  // The name people see wherever the desktop names the application (GTK 4.8 still names it by the
-  // program name on the accessibility bus); the identifier stays its id, program name and icon name.
-  if (const auto& name = state_.context.config.identity.product_name; name && !name->empty()) {
-    g_set_application_name(name->c_str());
-  }
+  // The name people see wherever the desktop names the application: GTK 4.8 names it on the
+  // accessibility bus by the program name, which is also the window's class on X11 (the desktop entry's
+  // StartupWMClass). The identifier stays its application id (on Wayland, the window's app id) and icon.
+  const std::string& identifier = state_.context.config.identity.identifier;
+  const auto& product_name = state_.context.config.identity.product_name;
+  const std::string& name = product_name && !product_name->empty() ? *product_name : identifier;
+  g_set_prgname(name.c_str());
+  g_set_application_name(name.c_str());
   if (!gtk_init_check()) {
     return Error{"cannot open a display"};
   }
-  const std::string& identifier = state_.context.config.identity.identifier;
   if (!g_application_id_is_valid(identifier.c_str())) {
     return Error{"invalid application identifier \"" + identifier + "\""};
   }
-  // The program name becomes the window's class on X11, which the desktop entry's StartupWMClass names.
-  g_set_prgname(identifier.c_str());
   const GText profile(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
   if (!profile_.claim(identifier, profile.get(), [this] { return state_.open_another_window(); })) {
     handed_over_ = true;
