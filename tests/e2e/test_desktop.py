@@ -5,6 +5,7 @@ needs; X cases use the suite's virtual display, Wayland cases a headless composi
 
 import json
 import os
+import signal
 import subprocess
 import time
 import unittest
@@ -211,6 +212,20 @@ class AccessibilityTest(DesktopCase):
 
     def test_the_application_is_named_kavri(self):
         self.assertEqual(accessibility.describe(self.app), ("application", "Kavri"))
+
+    def test_the_view_of_a_crashed_page_is_an_alert_with_its_button(self):
+        mark = self.kavri.mark()
+        for pid in wait_until(self.kavri.web_processes, WAIT):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # the launcher's process, ending by itself
+        self.assertIsNotNone(self.kavri.wait_event("fault", lambda f: f[0] == "crashed", WAIT, mark),
+                             self.world.story())
+        self.find("alert", "This page stopped working")
+        pages = len(self.world.service.agent.instances)
+        accessibility.press(self.find("push button", "Reload"))
+        self.assertIsNotNone(self.world.service.agent.wait_instance(pages + 1, WAIT), self.world.story())
 
     def test_notifications_come_from_kavri(self):
         notifications = NotificationServer()
