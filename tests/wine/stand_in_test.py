@@ -116,8 +116,8 @@ case("creation: profile folder, start arguments, settings, scripts and filter be
          'Environment#1.CreateCoreWebView2Controller "KavriWindow"',
          f'WebView#1.AddWebResourceRequestedFilterWithRequestSourceKinds "{ORIGIN}/*" 0 0xffffffff',
          "WebView#1.AddScriptToExecuteOnDocumentCreated *__KAVRI__*",
-         "complete AddScriptToExecuteOnDocumentCreated script1",
-         "complete AddScriptToExecuteOnDocumentCreated script2",
+         "complete AddScriptToExecuteOnDocumentCreated script1 *",
+         "complete AddScriptToExecuteOnDocumentCreated script2 *",
          f'WebView#1.Navigate "{ORIGIN}/"',
          "state IsScriptEnabled 1", "state IsWebMessageEnabled 1", "state IsStatusBarEnabled 0",
          "state AreDevToolsEnabled 0", "state AreDefaultContextMenusEnabled 1", "state IsZoomControlEnabled 0",
@@ -131,6 +131,16 @@ case("creation: profile folder, start arguments, settings, scripts and filter be
          f'raise WebResourceRequestedArgs#1 "{ORIGIN}/"', "answer WebResourceRequestedArgs#1 status=200 *",
          "Controller#1.Close", "counts *"],
      check="profile")
+
+# The page scripts: the engine adds them later; the first document waits for both, and a failure to add
+# them is the fatal report.
+case("creation: the first document starts only once the engine has added both page scripts",
+     expect=["complete AddScriptToExecuteOnDocumentCreated script1 0x00000000",
+             "complete AddScriptToExecuteOnDocumentCreated script2 0x00000000", f'WebView#1.Navigate "{ORIGIN}/"',
+             f'document "{ORIGIN}/" scripts-ready=2 of 2'])
+case("creation: page scripts the engine cannot add are refused with the fatal report",
+     [f"fail scripts {E_OUTOFMEMORY:#x}"], close=False,
+     fatal=rf"cannot add the page scripts: [^(]+ \(os error {E_OUTOFMEMORY}\)", absent=["WebView#1.Navigate"])
 
 # Navigation: the allow-list's cases, each a top-level navigation the page starts, and as a redirect.
 NAVIGATIONS = [
@@ -311,7 +321,7 @@ case("engine failure: after the browser process fails, a new environment and web
              'CreateCoreWebView2EnvironmentWithOptions browser=null profile=*', "complete CreateCoreWebView2EnvironmentWithOptions 0x00000000",
              'Environment#2.CreateCoreWebView2Controller "KavriWindow"', "WebView#2.add_NavigationStarting",
              "WebView#2.add_ProcessFailed", f'WebView#2.AddWebResourceRequestedFilterWithRequestSourceKinds "{ORIGIN}/*" 0 0xffffffff',
-             "complete AddScriptToExecuteOnDocumentCreated script2", f'WebView#2.Navigate "{ORIGIN}/"',
+             "complete AddScriptToExecuteOnDocumentCreated script2 *", f'WebView#2.Navigate "{ORIGIN}/"',
              "state IsStatusBarEnabled 0", f"state UserAgent {text(USER_AGENT)}", "state scripts 2",
              "state AllowExternalDrop 0", f'document "{ORIGIN}/" scripts-ready=2 of 2',
              "answer WebResourceRequestedArgs#2 status=200 *",

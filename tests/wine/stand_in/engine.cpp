@@ -638,9 +638,10 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     const std::string id = "script" + std::to_string(++scripts_added_);
     engine().post_after(kScriptDelay, [self = Ref<WebView>(this), handler = Ref(handler), id] {
       if (self->closed_) return;
-      ++self->scripts_ready_;
-      journal("complete AddScriptToExecuteOnDocumentCreated " + id);
-      if (handler) handler->Invoke(S_OK, wide(id).c_str());
+      const HRESULT result = engine().scenario().script_failure;
+      journal("complete AddScriptToExecuteOnDocumentCreated " + id + " " + hresult(result));
+      if (SUCCEEDED(result)) ++self->scripts_ready_;
+      if (handler) handler->Invoke(result, SUCCEEDED(result) ? wide(id).c_str() : nullptr);
     });
     return S_OK;
   }

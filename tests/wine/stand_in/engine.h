@@ -30,6 +30,7 @@ struct Scenario {
   HRESULT environment_failure = S_OK;        // the environment's completion reports it
   HRESULT controller_failure = S_OK;         // the controller's completion reports it
   HRESULT recreation_failure = S_OK;         // so does the completion of every later environment
+  HRESULT script_failure = S_OK;             // AddScriptToExecuteOnDocumentCreated's completions report it
   bool close_during_creation = false;        // WM_CLOSE reaches the window while the controller is made
   HRESULT creation_after_close = S_OK;       // what the controller's completion reports then
   UINT controller_delay = 0;                 // milliseconds before the controller's completion

@@ -5,6 +5,7 @@
 //   fail environment <HRESULT>         the environment's completion reports it
 //   fail controller <HRESULT>          the controller's completion reports it
 //   fail recreation <HRESULT>          the completion of every environment after the first reports it
+//   fail scripts <HRESULT>             the completions of AddScriptToExecuteOnDocumentCreated report it
 //   close-during-creation <HRESULT>    WM_CLOSE reaches the window while its controller is made, and the
 //                                      completion then reports the HRESULT (0: a controller after all)
 //   controller-delay <ms>              the controller's completion comes that much later
@@ -117,6 +118,7 @@ void Engine::start() {
       if (what == "environment") scenario_.environment_failure = parse_hresult(value);
       if (what == "controller") scenario_.controller_failure = parse_hresult(value);
       if (what == "recreation") scenario_.recreation_failure = parse_hresult(value);
+      if (what == "scripts") scenario_.script_failure = parse_hresult(value);
     } else if (word == "close-during-creation") {
       words >> value;
       scenario_.close_during_creation = true;
