@@ -81,7 +81,7 @@ Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
   }
   // A bitmap made without bits has undefined contents; each row of a monochrome bitmap is a whole
   // number of 16-bit words.
-  const std::vector<std::uint8_t> zeros(std::size_t{(image->width + 15) / 16 * 2} * image->height);
+  const std::vector<std::uint8_t> zeros((std::size_t{image->width} + 15) / 16 * 2 * image->height);
   const Handle<HBITMAP, DeleteObject> mask(
       CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, zeros.data()));
   if (!mask) {
@@ -100,7 +100,7 @@ Handle<HICON, DestroyIcon> icon_at(const Handle<HICON, DestroyIcon>& icon, int s
 }
 
 // A browser process that fails again this soon after the last recovery is not recovered from again.
-constexpr ULONGLONG kRecoveryInterval = 60 * 1000;
+constexpr ULONGLONG kRecoveryInterval = ULONGLONG{60} * 1000;
 
 void register_window_class(WNDPROC procedure) {
   static const bool kRegistered = [procedure] {
@@ -359,23 +359,26 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
   fit_web_view();
   controller_->put_IsVisible(TRUE);
   controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  bridge_->add_scripts([lease = lifetime_.lease(), done, fail](Result<void> added) {
+  bridge_->add_scripts([lease = lifetime_.lease(), done, fail](const Result<void>& added) {
     const auto end = [&done](Result<void> outcome) {
       if (*done) {
         std::exchange(*done, nullptr)(std::move(outcome));
       }
     };
-    WebWindow* self = Lifetime<WebWindow>::find(lease);
-    if (self == nullptr || !self->window_ || self->starting_ != done || !self->web_view_) {
-      end(Result<void>());
-    } else if (!added) {
-      end(added.error());
-    } else if (const HRESULT navigated = self->web_view_->Navigate(to_wide(self->start_.url).c_str());
-               FAILED(navigated)) {
-      end(fail("cannot open the first page", navigated));
-    } else {
-      end(Result<void>());
+    if (WebWindow* self = Lifetime<WebWindow>::find(lease);
+        self != nullptr && self->window_ && self->starting_ == done && self->web_view_) {
+      if (!added) {
+        end(added.error());
+        return;
+      }
+      if (const HRESULT navigated = self->web_view_->Navigate(to_wide(self->start_.url).c_str());
+          FAILED(navigated)) {
+        end(fail("cannot open the first page", navigated));
+        return;
+      }
     }
+    // Navigated, or the window was closed or its web view made again meanwhile.
+    end(Result<void>());
   });
   return {};
 }
@@ -469,7 +472,7 @@ void WebWindow::recover() {
   }
   recovered_at_ = now;
   close_web_view();
-  const auto made = start_web_view([](Result<void> outcome) {
+  const auto made = start_web_view([](const Result<void>& outcome) {
     if (!outcome) {
       fatal("cannot make the web view again after its browser process failed: " + outcome.error().message);
     }
