@@ -27,6 +27,8 @@ only = sys.argv[2] if len(sys.argv) > 2 else ""
 exe = os.path.join(build, "app", "src", "kavri.exe")
 stand_in = os.path.join(build, "tests", "wine", "stand_in", "WebView2Loader.dll")
 asset_probe = os.path.join(build, "tests", "wine", "asset_probe.exe")
+HERE = os.path.dirname(os.path.abspath(__file__))
+ICON = os.path.join(HERE, "..", "..", "app", "icons", "icon.ico")
 
 
 def cache(name):
@@ -294,10 +296,11 @@ for dpi, client, minimum, icons in [(96, "1280x820", "960x640", "32x32,16x16"),
                                     (144, "1920x1230", "1440x960", "48x48,24x24")]:
     case(f"window at {dpi} DPI: client {client}, minimum {minimum}, icons {icons}, bounds follow resizes",
          ["report-window", "resize 1500 1000", "report-window"], dpi=dpi,
-         expect=[f"window dpi={dpi} client={client} * min-client={minimum} iconic=0 icons={icons}",
+         expect=[f"window dpi={dpi} client={client} * min-client={minimum} iconic=0 icons="
+                 + ",".join(size + "#*" for size in icons.split(",")),
                  f"state Bounds 0,0,{client.replace('x', ',')}",
                  "step resize 1500 1000", "Controller#1.put_Bounds *", "window *", "state Bounds *"],
-         check="bounds-follow")
+         check="bounds-follow+icon-pixels")
 case("window: a DPI change applies the suggested rectangle",
      ["dpi-change 144 40 30 2000 1300", "report-window"],
      expect=["step dpi-change*", "Controller#1.put_Bounds *", "window * outer=40,30,2000,1300 *"])
@@ -457,6 +460,29 @@ def problems(c, status, stderr, lines, got):
     return found
 
 
+def fnv1a(data):
+    value = 0xcbf29ce484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return f"{value:016x}"
+
+
+def big_icon_problems(lines):
+    """The window's big icon is the icon group's own image of that size, pixel for pixel: the context
+    loaded it at the size of the DPI the process had declared before."""
+    window = next((line for line in lines if line.startswith("window ")), "")
+    m = re.search(r" icons=(\d+)x\d+#(\w+),", window)
+    if not m:
+        return [f"no big icon in {window!r}"]
+    with tempfile.TemporaryDirectory() as folder:
+        pixels = os.path.join(folder, "pixels")
+        subprocess.run([sys.executable, os.path.join(HERE, "icon_reference.py"), ICON, m.group(1), pixels], check=True)
+        data = bytearray(open(pixels, "rb").read())
+    data[0::4], data[2::4] = data[2::4], data[0::4]
+    want = fnv1a(data)
+    return [] if m.group(2) == want else [f"the big icon is not the group's {m.group(1)} px image ({m.group(2)}, {want})"]
+
+
 def extra_checks(c, lines):
     found = []
     if c["check"] == "profile":
@@ -504,7 +530,9 @@ def extra_checks(c, lines):
             added = re.fullmatch(r"WebView#1\.add_(\w+)", line)
             if added and not any(l.startswith(f"WebView#1.remove_{added.group(1)} ") for l in lines[:close]):
                 found.append(f"{added.group(1)} not removed before the web view was closed")
-    if c["check"] == "bounds-follow":
+    if c["check"] == "bounds-follow+icon-pixels":
+        found += big_icon_problems(lines)
+    if c["check"] in ("bounds-follow", "bounds-follow+icon-pixels"):
         windows = [line for line in lines if line.startswith("window ")]
         bounds = [line for line in lines if line.startswith("state Bounds ")]
         size = re.search(r"client=(\d+)x(\d+)", windows[-1]) if windows else None

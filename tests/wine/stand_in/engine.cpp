@@ -1,9 +1,11 @@
 // A stand-in for the WebView2 runtime and its loader, for tests of the unchanged program under Wine. It
 // behaves as the engine's reference describes: completions and events come later, from the thread's
 // message loop; a top-level navigation raises NavigationStarting, and one that goes ahead loads its
-// document through the resource filters; a closed web view answers nothing and drops its handlers. What
-// the program calls and answers goes to the journal (journal.h); a scenario file, named by
-// KAVRI_STAND_IN_SCENARIO, raises the events of a test (scenario.cpp says which).
+// document through the resource filters; a closed web view answers nothing and drops its handlers; once
+// the browser process fails, every object of its environment answers as closed. Each behaviour quotes
+// the sentence of the reference it follows. What the program calls and answers goes to the journal
+// (journal.h); a scenario file, named by KAVRI_STAND_IN_SCENARIO, raises the events of a test
+// (scenario.cpp says which).
 #include "engine.h"
 
 #include <windows.h>
@@ -802,6 +804,10 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     if (args->cancelled()) complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
     return !args->cancelled();
   }
+  // "WebView2 will report the navigation as 'unsuccessful' if the load for the navigation did not reach
+  // the expected completion for any reason. Such reasons include ... the app canceling a navigation"; the
+  // status that goes with it is COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED (the reference of
+  // ICoreWebView2NavigationCompletedEventArgs).
   void complete_navigation(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status) {
     if (closed_) return;
     Ref<NavigationCompletedArgs> args(new NavigationCompletedArgs(id, status));

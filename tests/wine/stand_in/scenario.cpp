@@ -34,9 +34,12 @@
 //   close | end-session                WM_CLOSE; the session's end (WM_QUERYENDSESSION, WM_ENDSESSION)
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "journal.h"
@@ -77,16 +80,34 @@ UINT dpi_of(HWND window) {
   return get_dpi != nullptr ? get_dpi(window) : 0;
 }
 
-// The size of the window's icon of that kind, "none" without one.
+// The size of the window's icon of that kind, with the 64-bit FNV-1a hash of its colour pixels as
+// 32-bit blue-green-red-alpha, rows top to bottom; "none" without one.
 std::string icon_size(HWND window, WPARAM kind) {
   const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind, 0));
   ICONINFO info{};
   if (icon == nullptr || !GetIconInfo(icon, &info)) return "none";
   BITMAP bitmap{};
   GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  if (info.hbmColor != nullptr) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = -bitmap.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight * 4);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    GetDIBits(dc, info.hbmColor, 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    for (const unsigned char byte : pixels) hash = (hash ^ byte) * 0x100000001b3ULL;
+    DeleteObject(info.hbmColor);
+  }
   if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
-  return std::to_string(bitmap.bmWidth) + "x" + std::to_string(bitmap.bmHeight);
+  char hex[20];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::to_string(bitmap.bmWidth) + "x" + std::to_string(bitmap.bmHeight) + "#" + hex;
 }
 
 }  // namespace
