@@ -129,6 +129,8 @@ Result<void> App::State::create_window(WindowDescription description) {
 
 const AppContext& App::context() const { return state_->context; }
 
+void App::after_event(std::function<void()> task) const { state_->engine->after_event(std::move(task)); }
+
 Builder& Builder::facility(Facility facility) {
   facilities_.push_back(std::move(facility));
   return *this;

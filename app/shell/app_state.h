@@ -49,6 +49,9 @@ class Engine {
   virtual Result<void> run(std::function<void()> ready) = 0;
   // The last window is gone: the loop is to end.
   virtual void quit() = 0;
+  // App::after_event.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): by value, as the engines that keep it take it.
+  virtual void after_event(std::function<void()> task) { task(); }
 };
 
 struct App::State {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "context/app_context.h"
 #include "context/json_value.h"
-#include "base/result.h"
 #include "url/url.h"
 
 namespace kavri::shell {
@@ -86,6 +86,10 @@ class App {
   // profile folder cannot be made, or the system refuses the window.
   Result<void> create_window(WindowDescription description) const;
   const AppContext& context() const;
+  // Runs `task` on the main thread once the engine's current event has been answered, in the order
+  // posted: for work that may wait or show the system's UI, which must not run inside an engine's event
+  // handler. An engine whose handlers may do such work runs it at once.
+  void after_event(std::function<void()> task) const;
 
  private:
   std::shared_ptr<State> state_;

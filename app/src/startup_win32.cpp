@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/dpi_awareness_win32.h"
 #include "base/fatal.h"
 #include "base/handle_win32.h"
 #include "base/text_win32.h"
@@ -39,6 +40,9 @@ DWORD WINAPI build(void* data) {
 }  // namespace
 
 AppContext build_context_on_own_thread(AssetStore assets) {
+  // Before the context asks for the system's icon size, and before any window: an unaware process is
+  // told the sizes of 96 DPI.
+  declare_dpi_awareness();
   Handover handover{.assets = std::move(assets), .context = std::nullopt};
   const Handle<HANDLE, CloseHandle> thread(
       CreateThread(nullptr, kContextStack, build, &handover, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));

@@ -1,15 +1,17 @@
 #include "src/allow_navigation.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "build_settings.h"
+#include "tests/url/idna_skip.h"
 #include "url/url.h"
 
 namespace kavri {
@@ -145,13 +147,18 @@ TEST(AllowNavigation, RefusesAndHandsOffOtherWebMailAndTelephoneUrls) {
        "cher.example/",
        "https://xn--bcher-kva.example/"},
   };
+  url::testing::IdnaSkips skips;
   for (const Refused& c : cases) {
     const std::string text = expand(c.text);
+    if (skips.leave_out(text)) {
+      continue;
+    }
     SCOPED_TRACE(text);
     RecordingHandOff hand_off;
     EXPECT_FALSE(allow_navigation(parsed(text), hand_off));
     EXPECT_EQ(hand_off.urls, std::vector<std::string>{expand(c.handed_off)});
   }
+  skips.report();
 }
 
 TEST(AllowNavigation, CancelsOtherSchemesWithoutHandingOff) {

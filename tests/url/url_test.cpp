@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "idna_skip.h"
+
 namespace kavri::url {
 namespace {
 
@@ -105,7 +107,11 @@ TEST(UrlParts, SchemeHostKindAndPort) {
        {},
        "https://xn--bcher-kva.example/"},
   };
+  testing::IdnaSkips skips;
   for (const HostCase& c : kCases) {
+    if (skips.leave_out(c.input)) {
+      continue;
+    }
     SCOPED_TRACE(c.input);
     const std::optional<Url> url = parse(c.input);
     ASSERT_TRUE(url);
@@ -115,6 +121,7 @@ TEST(UrlParts, SchemeHostKindAndPort) {
     EXPECT_EQ(url->port(), c.port);
     EXPECT_EQ(url->href(), c.href);
   }
+  skips.report();
 }
 
 TEST(UrlParts, FailuresAreValuesNotExceptions) {

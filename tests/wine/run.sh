@@ -270,6 +270,21 @@ else
   pass "thread failure: the system's reason on stderr, fail-fast, no window"
 fi
 
+# --- The engine-neutral unit tables, built for Windows and run under Wine through CTest: each table is
+# a test here; one that leaves cases out for want of a library (Wine has no icu.dll) is reported as a
+# skip with its reason, never as a pass.
+ctest --test-dir "$build" -L wine -j2 -V >"$work/tables.log" 2>&1
+while read -r number name outcome; do
+  case $outcome in
+    Passed) pass "unit table under Wine: $name" ;;
+    Skipped) echo "SKIP unit table under Wine: $name: $(grep -m1 -oE "^$number: .*cases left out: .*" "$work/tables.log" | sed "s/^$number: //")" ;;
+    *) fail "unit table under Wine: $name" "$outcome (output in the lines marked $number: of ctest -V)" ;;
+  esac
+done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#([0-9]+): ([^ ]+) \.+ *(\*\*\*)?([A-Za-z]+).*/\1 \2 \4/p' "$work/tables.log")
+if ! grep -qE '^[0-9]+% tests passed' "$work/tables.log"; then
+  fail "unit tables under Wine" "ctest did not run them: $(tail -n 3 "$work/tables.log")"
+fi
+
 # --- The program's web view on the stand-in engine: tests/wine/stand_in_test.py, with a prefix and a
 # display of its own. Its cases count here one by one.
 python3 "$here/stand_in_test.py" "$build" 2>&1 | tee "$work/stand-in.log"

@@ -27,6 +27,8 @@ only = sys.argv[2] if len(sys.argv) > 2 else ""
 exe = os.path.join(build, "app", "src", "kavri.exe")
 stand_in = os.path.join(build, "tests", "wine", "stand_in", "WebView2Loader.dll")
 asset_probe = os.path.join(build, "tests", "wine", "asset_probe.exe")
+HERE = os.path.dirname(os.path.abspath(__file__))
+ICON = os.path.join(HERE, "..", "..", "app", "icons", "icon.ico")
 
 
 def cache(name):
@@ -93,15 +95,17 @@ def local_app_data():
 
 # --- Cases. A case: name; scenario lines; `expect`, journal lines that must appear in this order (a line
 # ending in "*" matches by its beginning); `absent`, beginnings of lines that must not appear; `handed`,
-# the exact lines the handlers receive, in order; `fatal`, a pattern of the fatal report's message
-# (the process then ends by fail-fast, and the final counts are not looked at); `dpi`.
+# the exact lines the handlers receive, in order (or in any order, with `unordered`); `fatal`, a pattern
+# of the setup hook's failure in the fatal report, `fatal_message` of a report's whole message (the
+# process then ends by fail-fast, and the final counts are not looked at); `dpi`.
 CASES = []
 
 
-def case(name, scenario=(), expect=(), absent=(), handed=(), fatal=None, dpi=96, close=True, check=None):
+def case(name, scenario=(), expect=(), absent=(), handed=(), fatal=None, dpi=96, close=True, check=None,
+         unordered=False, fatal_message=None):
     steps = list(scenario) + (["settle", "close"] if close else [])
     CASES.append(dict(name=name, scenario=steps, expect=list(expect), absent=list(absent), handed=list(handed),
-                      fatal=fatal, dpi=dpi, check=check))
+                      fatal=fatal, fatal_message=fatal_message, dpi=dpi, check=check, unordered=unordered))
 
 
 # Creation: everything in force before the first navigation, and in the right order.
@@ -112,20 +116,33 @@ case("creation: profile folder, start arguments, settings, scripts and filter be
          f'com.pellora.kavri" arguments={text(ARGUMENTS)}*',
          "profile-folder exists",
          'Environment#1.CreateCoreWebView2Controller "KavriWindow"',
+         f'WebView#1.AddWebResourceRequestedFilterWithRequestSourceKinds "{ORIGIN}/*" 0 0xffffffff',
          "WebView#1.AddScriptToExecuteOnDocumentCreated *__KAVRI__*",
-         f'WebView#1.AddWebResourceRequestedFilter "{ORIGIN}/*" 0',
+         "complete AddScriptToExecuteOnDocumentCreated script1 *",
+         "complete AddScriptToExecuteOnDocumentCreated script2 *",
          f'WebView#1.Navigate "{ORIGIN}/"',
          "state IsScriptEnabled 1", "state IsWebMessageEnabled 1", "state IsStatusBarEnabled 0",
          "state AreDevToolsEnabled 0", "state AreDefaultContextMenusEnabled 1", "state IsZoomControlEnabled 0",
          "state AreBrowserAcceleratorKeysEnabled 1", "state IsGeneralAutofillEnabled 1",
          "state IsPinchZoomEnabled 0", "state IsSwipeNavigationEnabled 0",
          "state IsNonClientRegionSupportEnabled 1", f"state UserAgent {text(USER_AGENT)}",
-         "state scripts 2", f'state filter "{ORIGIN}/*" 0', "state AllowExternalDrop 0", "state IsVisible 1",
-         "state Bounds 0,0,1280,820",
-         f'raise NavigationStartingArgs#1 "{ORIGIN}/" redirect=0', "answer NavigationStartingArgs#1 cancel=0",
+         "state scripts 2", f'state filter "{ORIGIN}/*" 0 kinds=0xffffffff', "state AllowExternalDrop 0",
+         "state IsVisible 1", "state Bounds 0,0,1280,820",
+         f'raise NavigationStartingArgs#1 "{ORIGIN}/" redirect=0 id=1', "answer NavigationStartingArgs#1 cancel=0",
+         f'document "{ORIGIN}/" scripts-ready=2 of 2',
          f'raise WebResourceRequestedArgs#1 "{ORIGIN}/"', "answer WebResourceRequestedArgs#1 status=200 *",
          "Controller#1.Close", "counts *"],
      check="profile")
+
+# The page scripts: the engine adds them later; the first document waits for both, and a failure to add
+# them is the fatal report.
+case("creation: the first document starts only once the engine has added both page scripts",
+     expect=["complete AddScriptToExecuteOnDocumentCreated script1 0x00000000",
+             "complete AddScriptToExecuteOnDocumentCreated script2 0x00000000", f'WebView#1.Navigate "{ORIGIN}/"',
+             f'document "{ORIGIN}/" scripts-ready=2 of 2'])
+case("creation: page scripts the engine cannot add are refused with the fatal report",
+     [f"fail scripts {E_OUTOFMEMORY:#x}"], close=False,
+     fatal=rf"cannot add the page scripts: [^(]+ \(os error {E_OUTOFMEMORY}\)", absent=["WebView#1.Navigate"])
 
 # Navigation: the allow-list's cases, each a top-level navigation the page starts, and as a redirect.
 NAVIGATIONS = [
@@ -149,30 +166,54 @@ NAVIGATIONS = [
     ("https://exa mple.com/", True, None),
     ("http://[::1/", True, None),
 ]
+# A redirect starts on the service and raises a second NavigationStarting of the same navigation; a
+# cancelled navigation completes as cancelled.
 for kind in ("navigate", "redirect"):
     for uri, cancelled, target in NAVIGATIONS:
-        redirect = "1" if kind == "redirect" else "0"
+        if kind == "navigate":
+            steps, at, start = [f"navigate {uri}"], 2, []
+        else:
+            steps, at = [f"redirect https://{SERVICE}/go {uri}"], 3
+            start = [f'raise NavigationStartingArgs#2 "https://{SERVICE}/go" redirect=0 id=2',
+                     "answer NavigationStartingArgs#2 cancel=0"]
+        end = ["raise NavigationCompletedArgs#1 id=2 success=0 status=OPERATION_CANCELED"] if cancelled \
+            else [f"document {text(uri)} scripts-ready=2 of 2"]
         case(f"navigation ({kind}): {uri} is {'cancelled' if cancelled else 'allowed'}"
              f"{', handed off as ' + target if target else ''}",
-             [f"{kind} {uri}"],
-             expect=[f"raise NavigationStartingArgs#2 {text(uri)} redirect={redirect}",
-                     f"answer NavigationStartingArgs#2 cancel={'1' if cancelled else '0'}"],
+             steps,
+             expect=start + [f"raise NavigationStartingArgs#{at} {text(uri)} redirect={'1' if kind == 'redirect' else '0'} id=2",
+                             f"answer NavigationStartingArgs#{at} cancel={'1' if cancelled else '0'}"] + end,
              handed=[target] if target else [])
 
-# Several refused navigations: each handed off once, in order.
+# Several refused navigations: each handed off once. The engine's journal orders the refusals; the
+# handlers, separate processes, may record theirs in any order.
 case("navigation: three refused links, each handed off exactly once",
-     ["navigate https://one.example/", "redirect https://two.example/", "navigate https://one.example/"],
-     expect=["answer NavigationStartingArgs#2 cancel=1", "answer NavigationStartingArgs#3 cancel=1",
-             "answer NavigationStartingArgs#4 cancel=1"],
-     handed=["https://one.example/", "https://two.example/", "https://one.example/"])
+     ["navigate https://one.example/", f"redirect https://{SERVICE}/go https://two.example/",
+      "navigate https://one.example/"],
+     expect=['raise NavigationStartingArgs#2 "https://one.example/"*', "answer NavigationStartingArgs#2 cancel=1",
+             'raise NavigationStartingArgs#4 "https://two.example/" redirect=1*', "answer NavigationStartingArgs#4 cancel=1",
+             'raise NavigationStartingArgs#5 "https://one.example/"*', "answer NavigationStartingArgs#5 cancel=1"],
+     handed=["https://one.example/", "https://two.example/", "https://one.example/"], unordered=True)
+
+# The hand-off runs once the engine has its answer: a scheme without a handler brings up the system's
+# error box, which must not come up inside the engine's event.
+case("hand-off: the system's error box for a scheme without a handler comes up after the engine's answer",
+     ["navigate tel:+15550100", "wait 1500", "dismiss-dialog"],
+     expect=['raise NavigationStartingArgs#2 "tel:+15550100"*', "answer NavigationStartingArgs#2 cancel=1",
+             "step dismiss-dialog", 'dialog "Error"'])
 
 # External applications: only our decision lets anything out of the window.
 for uri, origin in [("ms-settings:privacy", ORIGIN), ("zoommtg://zoom.us/join?confno=1", f"https://{SERVICE}"),
                     ("mailto:x@example.com", "https://frame.example"), ("kavri-app:open", "null")]:
-    case(f"external scheme launch: {uri} from {origin} is cancelled",
-         [f"launch {uri} {origin}"],
+    case(f"external scheme launch: {uri} from a frame of {origin} is cancelled",
+         [f"frame-launch {uri} {origin}"],
          expect=[f"raise LaunchingExternalUriSchemeArgs#1 {text(uri)} from {text(origin)}",
                  "answer LaunchingExternalUriSchemeArgs#1 cancel=1"])
+case("external scheme launch: the top-level document's is refused at its NavigationStarting",
+     [f"launch zoommtg://zoom.us/join?confno=1 https://{SERVICE}"],
+     expect=['raise NavigationStartingArgs#2 "zoommtg://zoom.us/join?confno=1"*',
+             "answer NavigationStartingArgs#2 cancel=1", "raise NavigationCompletedArgs#1 * status=OPERATION_CANCELED"],
+     absent=["raise LaunchingExternalUriSchemeArgs"])
 
 # New windows: handled, nothing opens, nothing handed off.
 for uri in ["https://example.com/popup", f"https://{SERVICE}/home", "mailto:x@example.com", "about:blank"]:
@@ -194,8 +235,27 @@ case("local asset origin: a request pending when the window closes completes not
              "Controller#1.Close", "counts *"],
      absent=["Deferral#2.Complete", "answer WebResourceRequestedArgs#2"])
 case("local asset origin: requests elsewhere are not intercepted",
-     [f"request https://{SERVICE}/icon.png?ping=1", f"request http://{ASSET}.evil.example/"],
-     expect=[f'not-intercepted "https://{SERVICE}/icon.png?ping=1"', f'not-intercepted "http://{ASSET}.evil.example/"'])
+     [f"request https://{SERVICE}/icon.png?ping=1", f"request http://{ASSET}.evil.example/",
+      f"request https://{ASSET}/index.html", f"request http://{ASSET}:8080/index.html"],
+     expect=[f'not-intercepted "https://{SERVICE}/icon.png?ping=1"', f'not-intercepted "http://{ASSET}.evil.example/"',
+             f'not-intercepted "https://{ASSET}/index.html"', f'not-intercepted "http://{ASSET}:8080/index.html"'])
+case("local asset origin: the filter sees the URI as the engine normalises it",
+     [f"request HTTP://{ASSET.upper()}:80/index.html#top", f"request http://{ASSET}"],
+     expect=[f'raise WebResourceRequestedArgs#2 "{ORIGIN}/index.html"', "answer WebResourceRequestedArgs#2 status=200 *",
+             f'raise WebResourceRequestedArgs#3 "{ORIGIN}/"', "answer WebResourceRequestedArgs#3 status=200 *"])
+SOURCES = ["main-frame", "same-origin-frame", "cross-origin-frame", "shared-worker", "service-worker"]
+case("local asset origin: answered to frames of every origin and to workers",
+     [f"request-from {source} {ORIGIN}/index.html" for source in SOURCES],
+     expect=[line for at in range(2, 7) for line in
+             (f'raise WebResourceRequestedArgs#{at} "{ORIGIN}/index.html"', f"answer WebResourceRequestedArgs#{at} status=200 *")],
+     absent=["not-intercepted"])
+case("local asset origin: a runtime without ICoreWebView2_22 gets the older filter, which sees its own frames only",
+     ["lacks ICoreWebView2_22"] + [f"request-from {source} {ORIGIN}/index.html" for source in SOURCES],
+     expect=[f'WebView#1.AddWebResourceRequestedFilter "{ORIGIN}/*" 0',
+             "answer WebResourceRequestedArgs#2 status=200 *", "answer WebResourceRequestedArgs#3 status=200 *",
+             f'not-intercepted "{ORIGIN}/index.html"', f'not-intercepted "{ORIGIN}/index.html"',
+             f'not-intercepted "{ORIGIN}/index.html"'],
+     absent=["WebView#1.AddWebResourceRequestedFilterWithRequestSourceKinds"])
 
 
 # The bridge: every command refused, keyed by the engine's source origin; nothing else answered.
@@ -210,6 +270,11 @@ for source in [f"{ORIGIN}/", f"https://{SERVICE}/home", "https://evil.example/x"
           f'message {source} {{"id":8,"command":"plugin:opener|open_url","payload":{{"url":"https://x.example/"}}}}'],
          expect=["raise WebMessageReceivedArgs#1*", refused(7, "plugin:window|inner_size"),
                  "raise WebMessageReceivedArgs#2*", refused(8, "plugin:opener|open_url")])
+case("bridge: a frame's message does not reach the web view's handler",
+     [f'frame-message https://{SERVICE} {{"id":7,"command":"plugin:window|inner_size","payload":null}}',
+      f'message https://{SERVICE} {{"id":8,"command":"plugin:window|inner_size","payload":null}}'],
+     expect=["not-delivered a frame's message*", "raise WebMessageReceivedArgs#1*", refused(8, "plugin:window|inner_size")],
+     check="one-answer")
 case("bridge: a message that claims another origin in its body is refused all the same",
      [f'message https://evil.example {{"id":3,"command":"plugin:window|inner_size","payload":null,'
       f'"origin":"{ORIGIN}","source":"{ORIGIN}"}}'],
@@ -227,12 +292,15 @@ case("bridge: malformed, deeply nested, wrongly typed and oversized messages get
 
 # The window: sizes at 96 and 144 DPI; bounds follow; a DPI change takes the suggested rectangle; moves
 # are told to the engine; minimised, the web view is hidden.
-for dpi, client, minimum in [(96, "1280x820", "960x640"), (144, "1920x1230", "1440x960")]:
-    case(f"window at {dpi} DPI: client {client}, minimum {minimum}, bounds follow resizes",
+for dpi, client, minimum, icons in [(96, "1280x820", "960x640", "32x32,16x16"),
+                                    (144, "1920x1230", "1440x960", "48x48,24x24")]:
+    case(f"window at {dpi} DPI: client {client}, minimum {minimum}, icons {icons}, bounds follow resizes",
          ["report-window", "resize 1500 1000", "report-window"], dpi=dpi,
-         expect=[f"window dpi={dpi} client={client} * min-client={minimum} iconic=0", f"state Bounds 0,0,{client.replace('x', ',')}",
+         expect=[f"window dpi={dpi} client={client} * min-client={minimum} iconic=0 icons="
+                 + ",".join(size + "#*" for size in icons.split(",")),
+                 f"state Bounds 0,0,{client.replace('x', ',')}",
                  "step resize 1500 1000", "Controller#1.put_Bounds *", "window *", "state Bounds *"],
-         check="bounds-follow")
+         check="bounds-follow+icon-pixels")
 case("window: a DPI change applies the suggested rectangle",
      ["dpi-change 144 40 30 2000 1300", "report-window"],
      expect=["step dpi-change*", "Controller#1.put_Bounds *", "window * outer=40,30,2000,1300 *"])
@@ -241,12 +309,43 @@ case("window: moving the window is told to the engine",
      expect=["step move 200 150", "Controller#1.NotifyParentWindowPositionChanged", "window *"])
 case("window: minimised, the web view is hidden; restored, shown again at the client size",
      ["minimise", "report-window", "restore", "report-window"],
-     expect=["step minimise", "Controller#1.put_IsVisible 0", "window * iconic=1", "state IsVisible 0",
-             "step restore", "Controller#1.put_IsVisible 1", "window * iconic=0", "state IsVisible 1",
+     expect=["step minimise", "Controller#1.put_IsVisible 0", "window * iconic=1 *", "state IsVisible 0",
+             "step restore", "Controller#1.put_IsVisible 1", "window * iconic=0 *", "state IsVisible 1",
              "state Bounds 0,0,1280,820"])
 
 case("window: before the web view is there, the window shows the system's window colour",
      ["controller-delay 600", "paint-probe"], expect=["paint *"], check="paint")
+
+# Engine failures. The browser process gone, the window makes its web view again, from the
+# environment on, with every setting, handler and script, on the start page.
+case("engine failure: after the browser process fails, a new environment and web view on the start page",
+     ["browser-process-fails", "settle", "navigate https://one.example/", "report-window"],
+     expect=["raise ProcessFailedArgs#1 kind=0", "WebView#1.remove_NavigationStarting *",
+             'CreateCoreWebView2EnvironmentWithOptions browser=null profile=*', "complete CreateCoreWebView2EnvironmentWithOptions 0x00000000",
+             'Environment#2.CreateCoreWebView2Controller "KavriWindow"', "WebView#2.add_NavigationStarting",
+             "WebView#2.add_ProcessFailed", f'WebView#2.AddWebResourceRequestedFilterWithRequestSourceKinds "{ORIGIN}/*" 0 0xffffffff',
+             "complete AddScriptToExecuteOnDocumentCreated script2 *", f'WebView#2.Navigate "{ORIGIN}/"',
+             "state IsStatusBarEnabled 0", f"state UserAgent {text(USER_AGENT)}", "state scripts 2",
+             "state AllowExternalDrop 0", f'document "{ORIGIN}/" scripts-ready=2 of 2',
+             "answer WebResourceRequestedArgs#2 status=200 *",
+             'raise NavigationStartingArgs#3 "https://one.example/"*', "answer NavigationStartingArgs#3 cancel=1",
+             "window * iconic=0 *", "state Bounds 0,0,1280,820", "Controller#2.Close", "counts *"],
+     handed=["https://one.example/"])
+case("engine failure: the render process fails: the engine's error page stays and the user's reload works",
+     ["render-process-fails", "settle", "reload"],
+     expect=["raise ProcessFailedArgs#1 kind=1", 'error-page "http://*', "step reload",
+             f'raise NavigationStartingArgs#2 "{ORIGIN}/"*', "answer NavigationStartingArgs#2 cancel=0",
+             "answer WebResourceRequestedArgs#2 status=200 *"],
+     absent=["WebView#1.Reload", "Environment#2"], check="one-navigate")
+case("engine failure: a second browser-process failure soon after the first ends with the fatal report",
+     ["browser-process-fails", "settle", "browser-process-fails"], close=False,
+     expect=["raise ProcessFailedArgs#1 kind=0", f'WebView#2.Navigate "{ORIGIN}/"', "raise ProcessFailedArgs#2 kind=0"],
+     fatal_message="the web engine's browser process failed again soon after the last recovery")
+case("engine failure: a web view that cannot be made again ends with the fatal report",
+     [f"fail recreation {E_ACCESSDENIED:#x}", "browser-process-fails"], close=False,
+     expect=["raise ProcessFailedArgs#1 kind=0", f"complete CreateCoreWebView2EnvironmentWithOptions {E_ACCESSDENIED:#010x}"],
+     fatal_message=rf"cannot make the web view again after its browser process failed: cannot create the web view: "
+                   rf"[^(]+ \(os error {E_ACCESSDENIED}\)")
 
 # Lifecycle.
 case("lifecycle: closing the window ends the program with status 0, every handler removed first",
@@ -317,7 +416,7 @@ def read_lines(path):
 def problems(c, status, stderr, lines, got):
     found = []
     for bad in ("over-release", "after-release", "wrong-thread", "completed-again", "unknown-token",
-                "unknown step", "scenario unreadable"):
+                "unknown step", "scenario unreadable", "nested-loop"):
         found += [line for line in lines if line.startswith(bad)]
     # A request left hanging while the web view lives; once the window closes it (its handlers go first),
     # nothing is owed.
@@ -327,13 +426,13 @@ def problems(c, status, stderr, lines, got):
     found += [line for line in lines if line.endswith(" E_NOTIMPL")]
     found += [f"the engine would act alone: {line}" for line in lines
               if "engine-opens-a-window" in line or "engine-prompts-to-launch" in line]
-    if c["fatal"]:
+    if c["fatal"] or c["fatal_message"]:
         report = [line for line in stderr.splitlines() if line]
+        message = c["fatal_message"] or "Failed to setup app: error encountered during setup hook: " + c["fatal"]
         if status != 9:
             found.append(f"status {status}, expected the fail-fast end")
         if len(report) < 2 or not re.match(r"fatal error in thread 'main' at app/shell/\S+:\d+:$", report[-2]) \
-                or not re.fullmatch("Failed to setup app: error encountered during setup hook: " + c["fatal"],
-                                    report[-1]):
+                or not re.fullmatch(message, report[-1]):
             found.append(f"stderr was {stderr!r}")
     else:
         if status != 0:
@@ -355,10 +454,33 @@ def problems(c, status, stderr, lines, got):
         at += 1
     for prefix in c["absent"]:
         found += [f"unexpected: {line[:200]}" for line in lines if line.startswith(prefix)]
-    if got != c["handed"]:
+    if (sorted(got) != sorted(c["handed"])) if c["unordered"] else (got != c["handed"]):
         found.append(f"handed off {got}, expected {c['handed']}")
     found += extra_checks(c, lines)
     return found
+
+
+def fnv1a(data):
+    value = 0xcbf29ce484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return f"{value:016x}"
+
+
+def big_icon_problems(lines):
+    """The window's big icon is the icon group's own image of that size, pixel for pixel: the context
+    loaded it at the size of the DPI the process had declared before."""
+    window = next((line for line in lines if line.startswith("window ")), "")
+    m = re.search(r" icons=(\d+)x\d+#(\w+),", window)
+    if not m:
+        return [f"no big icon in {window!r}"]
+    with tempfile.TemporaryDirectory() as folder:
+        pixels = os.path.join(folder, "pixels")
+        subprocess.run([sys.executable, os.path.join(HERE, "icon_reference.py"), ICON, m.group(1), pixels], check=True)
+        data = bytearray(open(pixels, "rb").read())
+    data[0::4], data[2::4] = data[2::4], data[0::4]
+    want = fnv1a(data)
+    return [] if m.group(2) == want else [f"the big icon is not the group's {m.group(1)} px image ({m.group(2)}, {want})"]
 
 
 def extra_checks(c, lines):
@@ -389,6 +511,10 @@ def extra_checks(c, lines):
             if (m.group(1), json.loads(m.group(2)), json.loads(m.group(3)), m.group(4)) != \
                     (w.group(1), reason, json.loads(w.group(2)), w.group(3)):
                 found.append(f"{url}: answered {answer_line[:160]}..., the handler says {want[:160]}...")
+    if c["check"] == "one-navigate":
+        navigations = [line for line in lines if line.startswith("WebView#1.Navigate ")]
+        if len(navigations) != 1:
+            found.append(f"the program navigated {len(navigations)} times: {navigations}")
     if c["check"] == "one-answer":
         posted = [line for line in lines if ".PostWebMessageAsJson" in line]
         if len(posted) != 1:
@@ -404,7 +530,9 @@ def extra_checks(c, lines):
             added = re.fullmatch(r"WebView#1\.add_(\w+)", line)
             if added and not any(l.startswith(f"WebView#1.remove_{added.group(1)} ") for l in lines[:close]):
                 found.append(f"{added.group(1)} not removed before the web view was closed")
-    if c["check"] == "bounds-follow":
+    if c["check"] == "bounds-follow+icon-pixels":
+        found += big_icon_problems(lines)
+    if c["check"] in ("bounds-follow", "bounds-follow+icon-pixels"):
         windows = [line for line in lines if line.startswith("window ")]
         bounds = [line for line in lines if line.startswith("state Bounds ")]
         size = re.search(r"client=(\d+)x(\d+)", windows[-1]) if windows else None

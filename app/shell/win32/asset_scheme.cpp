@@ -30,8 +30,16 @@ AssetScheme::AssetScheme(App::State& state, Engine& engine, ICoreWebView2Environ
       environment_(ComPtr<ICoreWebView2Environment>::retain(environment)),
       web_view_(ComPtr<ICoreWebView2>::retain(web_view)),
       origin_(std::move(origin)) {
+  // The older filter sees only the main frame and its same-origin frames: a request from a cross-origin
+  // frame or a worker would go to the network, to whatever listens on the loopback address.
   const std::wstring filter = to_wide(settings::kAssetOrigin) + L"/*";
-  web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  if (const auto web_view_22 = web_view_.as<ICoreWebView2_22>()) {
+    web_view_22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+  } else {
+    web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  }
   web_view_->add_WebResourceRequested(
       make_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
                    ICoreWebView2WebResourceRequestedEventArgs*>(

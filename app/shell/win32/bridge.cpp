@@ -1,8 +1,10 @@
 #include "shell/win32/bridge.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/text_win32.h"
 #include "shell/origin.h"
@@ -43,12 +45,6 @@ Bridge::Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::
       engine_(engine),
       web_view_(ComPtr<ICoreWebView2>::retain(web_view)),
       label_(std::move(label)) {
-  web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(kEntryScript).c_str(), nullptr);
-  for (const Facility& facility : state_.facilities) {
-    if (!facility.init_script.empty()) {
-      web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(facility.init_script).c_str(), nullptr);
-    }
-  }
   web_view_->add_WebMessageReceived(
       make_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                    ICoreWebView2WebMessageReceivedEventArgs*>(
@@ -61,6 +57,48 @@ Bridge::Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::
 }
 
 Bridge::~Bridge() { web_view_->remove_WebMessageReceived(token_); }
+
+// A document that starts before its script's completion may load without it, so the first navigation
+// waits for all of them.
+void Bridge::add_scripts(std::function<void(Result<void>)> ready) {
+  std::vector<std::string> scripts{kEntryScript};
+  for (const Facility& facility : state_.facilities) {
+    if (!facility.init_script.empty()) {
+      scripts.push_back(facility.init_script);
+    }
+  }
+  struct Waiting {
+    std::size_t left;
+    std::function<void(Result<void>)> ready;
+    void finish(Result<void> outcome) {
+      if (ready) {
+        std::exchange(ready, nullptr)(std::move(outcome));
+      }
+    }
+  };
+  const auto waiting = std::make_shared<Waiting>(Waiting{scripts.size(), std::move(ready)});
+  const auto failure = [](HRESULT result) {
+    return Error{"cannot add the page scripts: " + system_error_text(static_cast<DWORD>(result))};
+  };
+  for (const std::string& script : scripts) {
+    const auto on_added =
+        make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
+            [waiting, failure](HRESULT result, LPCWSTR) {
+              if (FAILED(result)) {
+                waiting->finish(failure(result));
+              } else if (--waiting->left == 0) {
+                waiting->finish(Result<void>());
+              }
+              return S_OK;
+            });
+    if (const HRESULT added =
+            web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), on_added.get());
+        FAILED(added)) {
+      waiting->finish(failure(added));
+      return;
+    }
+  }
+}
 
 // Page command requests: the origin is the sending document's, as the engine reports it; the page's
 // message names only the command and its payload. The permission check runs on a worker, and its

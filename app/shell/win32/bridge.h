@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include <webview2_sdk.h>
@@ -17,11 +18,15 @@ namespace kavri::shell::win32 {
 
 class Bridge {
  public:
-  // Adds the entry point and every facility's script to `web_view`, for the window `label`.
+  // Answers the web messages of `web_view`, for the window `label`.
   Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::string label);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
+
+  // Adds the entry point and every facility's script to the web view. The engine adds them
+  // asynchronously: `ready` is called once, when it has completed every one, or with the first failure.
+  void add_scripts(std::function<void(Result<void>)> ready);
 
  private:
   void answer(ICoreWebView2WebMessageReceivedEventArgs* args);

@@ -16,26 +16,7 @@ Fn lookup(const wchar_t* library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 and PROCESS_PER_MONITOR_DPI_AWARE.
-// NOLINTNEXTLINE(performance-no-int-to-ptr): the system defines the context as the handle value -4.
-const auto kPerMonitorV2 = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
-constexpr int kPerMonitor = 2;
-
 }  // namespace
-
-void declare_dpi_awareness() {
-  using SetContextFn = BOOL(WINAPI*)(HANDLE);
-  using SetAwarenessFn = HRESULT(WINAPI*)(int);
-  if (const auto set_context = lookup<SetContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext");
-      set_context != nullptr && set_context(kPerMonitorV2)) {
-    return;
-  }
-  if (const auto set_awareness = lookup<SetAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness");
-      set_awareness != nullptr && SUCCEEDED(set_awareness(kPerMonitor))) {
-    return;
-  }
-  SetProcessDPIAware();
-}
 
 UINT dpi_of(HWND window) {
   using GetDpiFn = UINT(WINAPI*)(HWND);
@@ -51,6 +32,15 @@ UINT dpi_of(HWND window) {
     ReleaseDC(window, dc);
   }
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+int metric_at(int index, UINT dpi) {
+  using GetMetricFn = int(WINAPI*)(int, UINT);
+  static const auto kGetSystemMetricsForDpi = lookup<GetMetricFn>(L"user32.dll", "GetSystemMetricsForDpi");
+  if (kGetSystemMetricsForDpi != nullptr) {
+    return kGetSystemMetricsForDpi(index, dpi);
+  }
+  return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), 96);
 }
 
 SIZE outer_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {

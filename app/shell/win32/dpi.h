@@ -1,4 +1,5 @@
-// Per-monitor DPI, with the calls that older systems lack looked up at run time.
+// Per-monitor DPI, with the calls that older systems lack looked up at run time. The process declares its
+// awareness at start-up (base/dpi_awareness_win32.h).
 #pragma once
 
 #include <windows.h>
@@ -7,15 +8,17 @@
 
 namespace kavri::shell::win32 {
 
-// Per monitor v2 where the system offers it, else per monitor, else system-wide; a refusal is no error.
-void declare_dpi_awareness();
-
 UINT dpi_of(HWND window);
+
+// A system metric (an icon size) at `dpi`.
+int metric_at(int index, UINT dpi);
 
 // The window size whose client area is `width` x `height` physical pixels with this style at this DPI.
 SIZE outer_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi);
 
 // Logical pixels to physical at `dpi`.
-inline int scale(std::uint32_t logical, UINT dpi) { return MulDiv(static_cast<int>(logical), static_cast<int>(dpi), 96); }
+inline int scale(std::uint32_t logical, UINT dpi) {
+  return MulDiv(static_cast<int>(logical), static_cast<int>(dpi), 96);
+}
 
 }  // namespace kavri::shell::win32

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "base/text_win32.h"
-#include "shell/win32/dpi.h"
 #include "shell/win32/web_window.h"
 
 namespace kavri::shell {
@@ -40,7 +39,6 @@ void Engine::quit() { PostQuitMessage(0); }
 }  // namespace win32
 
 Result<std::unique_ptr<Engine>> make_engine(App::State& state) {
-  win32::declare_dpi_awareness();
   // The web engine's objects live in this thread's single-threaded apartment.
   if (const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com)) {
     return Error{"cannot initialise COM: " + system_error_text(static_cast<DWORD>(com))};

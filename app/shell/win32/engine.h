@@ -18,6 +18,8 @@ class Engine final : public shell::Engine {
   Result<std::unique_ptr<Window>> open_window(WindowDescription description, StartPage start) override;
   Result<void> run(std::function<void()> ready) override;
   void quit() override;
+  // Through the main thread's queue: WebView2 does not support a handler that waits or shows modal UI.
+  void after_event(std::function<void()> task) override { main_thread_.post(std::move(task)); }
 
   MainThreadQueue& main_thread() { return main_thread_; }
 

@@ -7,7 +7,9 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/fatal.h"
 #include "base/text_win32.h"
 #include "shell/win32/dpi.h"
 #include "shell/win32/environment_options.h"
@@ -45,7 +47,8 @@ Result<std::wstring> profile_folder(const std::string& identifier) {
   return folder;
 }
 
-// The context's icon as a Windows icon: its pixels with their alpha, and an empty mask.
+// The context's icon as a Windows icon: its pixels with their alpha, and a mask of zeros, since the
+// alpha says what shows.
 Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
   if (!image || image->pixels.size() != std::size_t{image->width} * image->height * 4 || image->width == 0) {
     return {};
@@ -76,14 +79,28 @@ Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
     out[i + 2] = image->pixels[i];
     out[i + 3] = image->pixels[i + 3];
   }
+  // A bitmap made without bits has undefined contents; each row of a monochrome bitmap is a whole
+  // number of 16-bit words.
+  const std::vector<std::uint8_t> zeros((std::size_t{image->width} + 15) / 16 * 2 * image->height);
   const Handle<HBITMAP, DeleteObject> mask(
-      CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, nullptr));
+      CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, zeros.data()));
   if (!mask) {
     return {};
   }
   ICONINFO info{TRUE, 0, 0, mask.get(), color.get()};
   return Handle<HICON, DestroyIcon>(CreateIconIndirect(&info));
 }
+
+// A copy of the icon at `size` pixels square, scaled where its size differs.
+Handle<HICON, DestroyIcon> icon_at(const Handle<HICON, DestroyIcon>& icon, int size) {
+  if (!icon || size <= 0) {
+    return {};
+  }
+  return Handle<HICON, DestroyIcon>(static_cast<HICON>(CopyImage(icon.get(), IMAGE_ICON, size, size, 0)));
+}
+
+// A browser process that fails again this soon after the last recovery is not recovered from again.
+constexpr ULONGLONG kRecoveryInterval = ULONGLONG{60} * 1000;
 
 void register_window_class(WNDPROC procedure) {
   static const bool kRegistered = [procedure] {
@@ -123,8 +140,7 @@ const Error* error_of(const Result<T>& result) {
 
 Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engine,
                                                 WindowDescription description, StartPage start) {
-  std::unique_ptr<WebWindow> window(
-      new WebWindow(state, engine, std::move(description), std::move(start.origin)));
+  std::unique_ptr<WebWindow> window(new WebWindow(state, engine, std::move(description), std::move(start)));
   if (auto frame = window->create_frame(); !frame) {
     return frame.error();
   }
@@ -143,105 +159,14 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
   if (!profile) {
     return profile.error();
   }
+  window->profile_ = std::move(profile.value());
 
   ShowWindow(window->window_.get(), SW_SHOWNORMAL);
   SetForegroundWindow(window->window_.get());
-  auto view = window->create_web_view(profile.value(), start.url);
-  if (!view) {
-    return view.error();
-  }
-  // Closed by the user while its web view was being made: nothing to keep.
-  if (!view.value()) {
-    return std::unique_ptr<Window>();
-  }
-  return std::unique_ptr<Window>(std::move(window));
-}
-
-WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription description, std::string origin)
-    : state_(state),
-      engine_(engine),
-      label_(std::move(description.label)),
-      origin_(std::move(origin)),
-      title_(to_wide(description.title)),
-      user_agent_(to_wide(description.user_agent)),
-      on_navigation_(std::move(description.on_navigation)),
-      inner_size_(description.inner_size),
-      min_inner_size_(description.min_inner_size) {}
-
-WebWindow::~WebWindow() {
-  close_web_view();
-  // The window, then its icon, go with their members.
-  if (window_) {
-    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
-  }
-}
-
-// Placed by the system; sized once its monitor, and so its DPI, is known.
-Result<void> WebWindow::create_frame() {
-  register_window_class(&WebWindow::procedure);
-  window_.reset(CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                nullptr));
-  if (!window_) {
-    return Error{"cannot create the window: " + system_error_text(GetLastError())};
-  }
-  // Messages before this one go to the default procedure.
-  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  const UINT dpi = dpi_of(window_.get());
-  const SIZE outer =
-      outer_size(scale(inner_size_.width, dpi), scale(inner_size_.height, dpi), kStyle, kExStyle, dpi);
-  SetWindowPos(window_.get(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  icon_ = make_icon(state_.context.default_window_icon);
-  if (icon_) {
-    SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
-    SendMessageW(window_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
-  }
-  return {};
-}
-
-Result<bool> WebWindow::create_web_view(const std::wstring& profile, const std::string& start) {
   std::optional<Result<void>> outcome;
-  const auto fail = [](HRESULT result) {
-    return Error{"cannot create the web view: " + system_error_text(static_cast<DWORD>(result))};
-  };
-  const auto on_controller_created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                                  HRESULT, ICoreWebView2Controller*>(
-      [this, &outcome, fail, start](HRESULT result, ICoreWebView2Controller* controller) {
-        if (!window_) {
-          // The window was closed meanwhile: the web view goes with it.
-          if (SUCCEEDED(result) && controller != nullptr) {
-            controller->Close();
-          }
-          outcome = Result<void>();
-        } else if (FAILED(result) || controller == nullptr) {
-          outcome = fail(FAILED(result) ? result : E_FAIL);
-        } else {
-          outcome = on_controller(controller, start);
-        }
-        return S_OK;
-      });
-  const auto on_environment = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                                           HRESULT, ICoreWebView2Environment*>(
-      [this, &outcome, fail, on_controller_created](HRESULT result, ICoreWebView2Environment* environment) {
-        if (!window_) {
-          outcome = Result<void>();
-        } else if (FAILED(result) || environment == nullptr) {
-          outcome = fail(FAILED(result) ? result : E_FAIL);
-        } else {
-          environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
-          if (const HRESULT created =
-                  environment_->CreateCoreWebView2Controller(window_.get(), on_controller_created.get());
-              FAILED(created)) {
-            outcome = fail(created);
-          }
-        }
-        return S_OK;
-      });
-  const auto options = make_environment_options(kBrowserArguments);
-  const HRESULT started = webview2_loader().value().create_environment(nullptr, profile.c_str(),
-                                                                       options.get(), on_environment.get());
-  if (FAILED(started)) {
-    return Error{"cannot start the web engine: " + system_error_text(static_cast<DWORD>(started))};
+  if (auto started = window->start_web_view([&outcome](Result<void> made) { outcome = std::move(made); });
+      !started) {
+    return started.error();
   }
   // The engine answers through this loop. A quit asked for meanwhile (the window was closed) waits
   // until the engine has answered, since its handlers use this object.
@@ -265,10 +190,132 @@ Result<bool> WebWindow::create_web_view(const std::wstring& profile, const std::
   if (!*outcome) {
     return outcome->error();
   }
-  return static_cast<bool>(window_);
+  // Closed by the user while its web view was being made: nothing to keep.
+  if (!window->window_) {
+    return std::unique_ptr<Window>();
+  }
+  return std::unique_ptr<Window>(std::move(window));
 }
 
-Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller, const std::string& start) {
+WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription description, StartPage start)
+    : state_(state),
+      engine_(engine),
+      label_(std::move(description.label)),
+      start_(std::move(start)),
+      title_(to_wide(description.title)),
+      user_agent_(to_wide(description.user_agent)),
+      on_navigation_(std::move(description.on_navigation)),
+      inner_size_(description.inner_size),
+      min_inner_size_(description.min_inner_size) {}
+
+WebWindow::~WebWindow() {
+  close_web_view();
+  // The window, then its icons, go with their members.
+  if (window_) {
+    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  }
+}
+
+// Placed by the system; sized once its monitor, and so its DPI, is known.
+Result<void> WebWindow::create_frame() {
+  register_window_class(&WebWindow::procedure);
+  window_.reset(CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                nullptr));
+  if (!window_) {
+    return Error{"cannot create the window: " + system_error_text(GetLastError())};
+  }
+  // Messages before this one go to the default procedure.
+  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  const UINT dpi = dpi_of(window_.get());
+  const SIZE outer =
+      outer_size(scale(inner_size_.width, dpi), scale(inner_size_.height, dpi), kStyle, kExStyle, dpi);
+  SetWindowPos(window_.get(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  set_icons();
+  return {};
+}
+
+// The big and the small icon at the sizes the system asks for at the window's DPI, made from the
+// context's icon. The old ones go once the window shows the new.
+void WebWindow::set_icons() {
+  const Handle<HICON, DestroyIcon> icon = make_icon(state_.context.default_window_icon);
+  if (!icon) {
+    return;
+  }
+  const UINT dpi = dpi_of(window_.get());
+  Handle<HICON, DestroyIcon> big = icon_at(icon, metric_at(SM_CXICON, dpi));
+  Handle<HICON, DestroyIcon> small = icon_at(icon, metric_at(SM_CXSMICON, dpi));
+  if (big) {
+    SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    big_icon_ = std::move(big);
+  }
+  if (small) {
+    SendMessageW(window_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+    small_icon_ = std::move(small);
+  }
+}
+
+Result<void> WebWindow::start_web_view(Done done) {
+  const auto finish = std::make_shared<Done>(std::move(done));
+  starting_ = finish;
+  const auto fail = [](HRESULT result) {
+    return Error{"cannot create the web view: " + system_error_text(static_cast<DWORD>(result))};
+  };
+  const auto end = [finish](Result<void> outcome) {
+    if (*finish) {
+      std::exchange(*finish, nullptr)(std::move(outcome));
+    }
+  };
+  const Lifetime<WebWindow>::Lease lease = lifetime_.lease();
+  const auto on_controller_created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                                  HRESULT, ICoreWebView2Controller*>(
+      [lease, finish, end, fail](HRESULT result, ICoreWebView2Controller* controller) {
+        WebWindow* self = Lifetime<WebWindow>::find(lease);
+        if (self == nullptr || !self->window_ || self->starting_ != finish) {
+          // The window was closed, or its web view is being made again, meanwhile: this one goes.
+          if (SUCCEEDED(result) && controller != nullptr) {
+            controller->Close();
+          }
+          end(Result<void>());
+        } else if (FAILED(result) || controller == nullptr) {
+          end(fail(FAILED(result) ? result : E_FAIL));
+        } else if (auto made = self->on_controller(controller, finish); !made) {
+          end(made.error());
+        }
+        return S_OK;
+      });
+  const auto on_environment =
+      make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                   ICoreWebView2Environment*>([lease, finish, end, fail, on_controller_created](
+                                                  HRESULT result, ICoreWebView2Environment* environment) {
+        WebWindow* self = Lifetime<WebWindow>::find(lease);
+        if (self == nullptr || !self->window_ || self->starting_ != finish) {
+          end(Result<void>());
+        } else if (FAILED(result) || environment == nullptr) {
+          end(fail(FAILED(result) ? result : E_FAIL));
+        } else {
+          self->environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
+          if (const HRESULT created = self->environment_->CreateCoreWebView2Controller(
+                  self->window_.get(), on_controller_created.get());
+              FAILED(created)) {
+            end(fail(created));
+          }
+        }
+        return S_OK;
+      });
+  const auto options = make_environment_options(kBrowserArguments);
+  const HRESULT started = webview2_loader().value().create_environment(nullptr, profile_.c_str(),
+                                                                       options.get(), on_environment.get());
+  if (FAILED(started)) {
+    return Error{"cannot start the web engine: " + system_error_text(static_cast<DWORD>(started))};
+  }
+  return {};
+}
+
+// The first document waits for the page scripts: one that starts before their completion may load
+// without the bridge and the link interceptor.
+Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
+                                      const std::shared_ptr<Done>& done) {
   const auto fail = [](const char* what, HRESULT result) {
     return Error{std::string(what) + ": " + system_error_text(static_cast<DWORD>(result))};
   };
@@ -312,9 +359,27 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller, const
   fit_web_view();
   controller_->put_IsVisible(TRUE);
   controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  if (const HRESULT navigated = web_view_->Navigate(to_wide(start).c_str()); FAILED(navigated)) {
-    return fail("cannot open the first page", navigated);
-  }
+  bridge_->add_scripts([lease = lifetime_.lease(), done, fail](const Result<void>& added) {
+    const auto end = [&done](Result<void> outcome) {
+      if (*done) {
+        std::exchange(*done, nullptr)(std::move(outcome));
+      }
+    };
+    if (WebWindow* self = Lifetime<WebWindow>::find(lease);
+        self != nullptr && self->window_ && self->starting_ == done && self->web_view_) {
+      if (!added) {
+        end(added.error());
+        return;
+      }
+      if (const HRESULT navigated = self->web_view_->Navigate(to_wide(self->start_.url).c_str());
+          FAILED(navigated)) {
+        end(fail("cannot open the first page", navigated));
+        return;
+      }
+    }
+    // Navigated, or the window was closed or its web view made again meanwhile.
+    end(Result<void>());
+  });
   return {};
 }
 
@@ -325,11 +390,17 @@ void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
       make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                    ICoreWebView2NavigationStartingEventArgs*>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            CoString uri;
-            args->get_Uri(uri.put());
-            const auto target = url::parse(to_utf8(uri.str()));
-            // What the parser cannot read, the engine could not sensibly load either.
-            const bool allowed = target && (!on_navigation_ || on_navigation_(*target));
+            // Fails closed: a decision that cannot be made cancels.
+            bool allowed = false;
+            try {
+              CoString uri;
+              args->get_Uri(uri.put());
+              const auto target = url::parse(to_utf8(uri.str()));
+              // What the parser cannot read, the engine could not sensibly load either.
+              allowed = target && (!on_navigation_ || on_navigation_(*target));
+            } catch (...) {
+              allowed = false;
+            }
             if (!allowed) {
               args->put_Cancel(TRUE);
             }
@@ -357,10 +428,58 @@ void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
           })
           .get(),
       &tokens_.launching_external_uri_scheme);
+  web_view_->add_ProcessFailed(
+      make_handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                   ICoreWebView2ProcessFailedEventArgs*>([this](ICoreWebView2*,
+                                                                ICoreWebView2ProcessFailedEventArgs* args) {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) {
+          on_process_failed(kind);
+        }
+        return S_OK;
+      }).get(),
+      &tokens_.process_failed);
 
   bridge_ = std::make_unique<Bridge>(state_, engine_, web_view_.get(), label_);
   asset_scheme_ =
-      std::make_unique<AssetScheme>(state_, engine_, environment_.get(), web_view_.get(), origin_);
+      std::make_unique<AssetScheme>(state_, engine_, environment_.get(), web_view_.get(), start_.origin);
+}
+
+// Once the browser process is gone, the web view and every object of its environment are closed for
+// good: the window makes them again, from the environment on, outside the engine's event. A new render
+// process shows the engine's error page by itself, and the user's reload recovers from it; nothing is
+// reloaded here, so that a page that keeps failing does not reload in a loop.
+void WebWindow::on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    return;
+  }
+  engine_.main_thread().post([lease = lifetime_.lease()] {
+    if (WebWindow* self = Lifetime<WebWindow>::find(lease); self != nullptr && self->window_) {
+      self->recover();
+    }
+  });
+}
+
+// A failure soon after the last recovery, or one that cannot be recovered from, ends the program: the
+// window would only stay blank.
+void WebWindow::recover() {
+  const ULONGLONG now = GetTickCount64();
+  if (recovered_at_ && now - *recovered_at_ < kRecoveryInterval) {
+    fatal("the web engine's browser process failed again soon after the last recovery");
+  }
+  if (starting_ && *starting_) {
+    fatal("the web engine's browser process failed while the web view was being made");
+  }
+  recovered_at_ = now;
+  close_web_view();
+  const auto made = start_web_view([](const Result<void>& outcome) {
+    if (!outcome) {
+      fatal("cannot make the web view again after its browser process failed: " + outcome.error().message);
+    }
+  });
+  if (!made) {
+    fatal("cannot make the web view again after its browser process failed: " + made.error().message);
+  }
 }
 
 // Handlers first, then the engine: the bridge and the asset scheme let go of the web view (a request
@@ -370,6 +489,7 @@ void WebWindow::close_web_view() {
     web_view_->remove_NavigationStarting(tokens_.navigation_starting);
     web_view_->remove_NewWindowRequested(tokens_.new_window_requested);
     web_view_18_->remove_LaunchingExternalUriScheme(tokens_.launching_external_uri_scheme);
+    web_view_->remove_ProcessFailed(tokens_.process_failed);
   }
   bridge_.reset();
   asset_scheme_.reset();
@@ -429,6 +549,7 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       SetWindowPos(window_.get(), nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+      set_icons();
       return 0;
     }
     case WM_ENDSESSION:
@@ -443,7 +564,7 @@ LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // The system is destroying the window already.
       static_cast<void>(window_.release());
       // Ends this object; nothing of it is touched after the call. Closed while its web view is made,
-      // it is not among the windows yet, and create_web_view sees it closed.
+      // it is not among the windows yet, and open sees it closed.
       state_.window_closed(label_);
       return 0;
     }

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <webview2_sdk.h>
@@ -11,6 +13,7 @@
 #include "base/handle_win32.h"
 #include "base/result.h"
 #include "shell/app_state.h"
+#include "shell/lifetime.h"
 #include "shell/win32/asset_scheme.h"
 #include "shell/win32/bridge.h"
 #include "shell/win32/com.h"
@@ -28,29 +31,39 @@ class WebWindow final : public Window {
   ~WebWindow() override;
 
  private:
-  WebWindow(App::State& state, Engine& engine, WindowDescription description, std::string origin);
+  // Called once: with the first failure, or once the first navigation has been asked for, or when the
+  // window was closed meanwhile.
+  using Done = std::function<void(Result<void>)>;
+
+  WebWindow(App::State& state, Engine& engine, WindowDescription description, StartPage start);
 
   Result<void> create_frame();
-  // True once the web view is there; false when the window was closed meanwhile.
-  Result<bool> create_web_view(const std::wstring& profile, const std::string& start);
-  Result<void> on_controller(ICoreWebView2Controller* controller, const std::string& start);
+  // Makes an environment, its controller and the web view with every setting, handler and script, then
+  // opens the start page. Callbacks that come after this window has ended do nothing.
+  Result<void> start_web_view(Done done);
+  Result<void> on_controller(ICoreWebView2Controller* controller, const std::shared_ptr<Done>& done);
   void add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18);
+  void on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void recover();
   void close_web_view();
   void fit_web_view();
+  void set_icons();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
   App::State& state_;
   Engine& engine_;
   std::string label_;
-  std::string origin_;
+  StartPage start_;
+  std::wstring profile_;
   std::wstring title_;
   std::wstring user_agent_;
   NavigationHandler on_navigation_;
   Size inner_size_;
   Size min_inner_size_;
-  // The icon outlives the window that shows it.
-  Handle<HICON, DestroyIcon> icon_;
+  // The icons outlive the window that shows them.
+  Handle<HICON, DestroyIcon> big_icon_;
+  Handle<HICON, DestroyIcon> small_icon_;
   Handle<HWND, DestroyWindow> window_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
@@ -60,9 +73,15 @@ class WebWindow final : public Window {
     EventRegistrationToken navigation_starting{};
     EventRegistrationToken new_window_requested{};
     EventRegistrationToken launching_external_uri_scheme{};
+    EventRegistrationToken process_failed{};
   } tokens_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<AssetScheme> asset_scheme_;
+  // The completion of a web view being made, until it is called.
+  std::shared_ptr<Done> starting_;
+  // When the web view was last made again after its browser process had gone.
+  std::optional<ULONGLONG> recovered_at_;
+  Lifetime<WebWindow> lifetime_{this};
 };
 
 }  // namespace kavri::shell::win32

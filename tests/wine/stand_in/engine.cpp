@@ -1,17 +1,21 @@
 // A stand-in for the WebView2 runtime and its loader, for tests of the unchanged program under Wine. It
 // behaves as the engine's reference describes: completions and events come later, from the thread's
 // message loop; a top-level navigation raises NavigationStarting, and one that goes ahead loads its
-// document through the resource filters; a closed web view answers nothing and drops its handlers. What
-// the program calls and answers goes to the journal (journal.h); a scenario file, named by
-// KAVRI_STAND_IN_SCENARIO, raises the events of a test (scenario.cpp says which).
+// document through the resource filters; a closed web view answers nothing and drops its handlers; once
+// the browser process fails, every object of its environment answers as closed. Each behaviour quotes
+// the sentence of the reference it follows. What the program calls and answers goes to the journal
+// (journal.h); a scenario file, named by KAVRI_STAND_IN_SCENARIO, raises the events of a test
+// (scenario.cpp says which).
 #include "engine.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,11 +115,8 @@ class DeferrableArgs : public Object<Base> {
 
 class NavigationStartingArgs final : public Object<Stub_ICoreWebView2NavigationStartingEventArgs> {
  public:
-  NavigationStartingArgs(std::string uri, bool redirect, bool user)
-      : Object("NavigationStartingArgs"), uri_(std::move(uri)), redirect_(redirect), user_(user) {
-    static UINT64 last = 0;
-    id_ = ++last;
-  }
+  NavigationStartingArgs(std::string uri, UINT64 id, bool redirect, bool user)
+      : Object("NavigationStartingArgs"), uri_(std::move(uri)), redirect_(redirect), user_(user), id_(id) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     call("get_Uri");
     return hand_out_string(uri_, uri);
@@ -434,7 +435,32 @@ class Settings final : public Object<Stub_ICoreWebView2Settings9> {
   std::string user_agent_ = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) stand-in engine";
 };
 
-// '*' matches any run of characters, as in the engine's resource filters.
+// "The wildcard filter is compared to the URI after the URI has been normalized, any URI fragment has
+// been removed" (the reference of AddWebResourceRequestedFilter): the scheme and host lower-cased, the
+// scheme's default port dropped, an empty path made "/", the fragment cut off.
+std::string normalised(std::string_view uri) {
+  std::string text(uri.substr(0, uri.find('#')));
+  const std::size_t scheme_end = text.find("://");
+  if (scheme_end == std::string::npos) return text;
+  const std::size_t host_start = scheme_end + 3;
+  const std::size_t host_end = std::min(text.find_first_of("/?", host_start), text.size());
+  std::string authority = text.substr(0, host_end);
+  std::transform(authority.begin(), authority.end(), authority.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* port : {"http://:80", "https://:443"}) {
+    const std::string_view scheme(port, std::string_view(port).find(':'));
+    const std::string suffix = std::string(port).substr(scheme.size() + 3);
+    if (authority.starts_with(std::string(scheme) + "://") && authority.ends_with(suffix)) {
+      authority.resize(authority.size() - suffix.size());
+    }
+  }
+  std::string rest = text.substr(host_end);
+  if (rest.empty() || rest.front() == '?') rest.insert(0, "/");
+  return authority + rest;
+}
+
+// "a `*` matches zero or more characters and a `?` matches exactly one character. These wildcard
+// characters can be escaped using a backslash just before the wildcard character" (the same page).
 bool matches(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return text.empty();
   if (pattern.front() == '*') {
@@ -443,12 +469,140 @@ bool matches(std::string_view pattern, std::string_view text) {
     }
     return false;
   }
-  return !text.empty() && pattern.front() == text.front() && matches(pattern.substr(1), text.substr(1));
+  if (text.empty()) return false;
+  if (pattern.front() == '?') return matches(pattern.substr(1), text.substr(1));
+  if (pattern.front() == '\\' && pattern.size() > 1 && (pattern[1] == '*' || pattern[1] == '?')) {
+    return text.front() == pattern[1] && matches(pattern.substr(2), text.substr(1));
+  }
+  return pattern.front() == text.front() && matches(pattern.substr(1), text.substr(1));
 }
+
+}  // namespace
+
+// Every dialog box of this thread (a message box is one), as its OK button closes it.
+void dismiss_dialogs() {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM) -> BOOL {
+        char class_name[16] = "";
+        GetClassNameA(window, class_name, sizeof class_name);
+        if (std::string_view(class_name) == "#32770" && IsWindowVisible(window)) {
+          char title[128] = "";
+          GetWindowTextA(window, title, sizeof title);
+          journal("dialog " + quote(title));
+          PostMessageW(window, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+      },
+      0);
+}
+
+bool parse_source(const std::string& word, Source* source) {
+  static const std::pair<const char*, Source> kNames[] = {{"main-frame", Source::kMainFrame},
+                                                          {"same-origin-frame", Source::kSameOriginFrame},
+                                                          {"cross-origin-frame", Source::kCrossOriginFrame},
+                                                          {"shared-worker", Source::kSharedWorker},
+                                                          {"service-worker", Source::kServiceWorker}};
+  for (const auto& [name, value] : kNames) {
+    if (word == name) {
+      *source = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+struct Filter {
+  std::string pattern;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+  // Absent for the deprecated call: "It will cause the WebResourceRequested event to fire only for the
+  // main frame and its same-origin iframes" (its reference).
+  std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> kinds;
+
+  bool covers(Source source) const {
+    if (!kinds) return source == Source::kMainFrame || source == Source::kSameOriginFrame;
+    switch (source) {
+      case Source::kSharedWorker:
+        return (*kinds & COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER) != 0;
+      case Source::kServiceWorker:
+        return (*kinds & COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER) != 0;
+      default:
+        return (*kinds & COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT) != 0;
+    }
+  }
+};
 
 class Environment;
 
-class WebView final : public Object<Stub_ICoreWebView2_18> {
+// "If a WebView2 app tries to create a nested message loop or modal UI synchronously within a WebView2
+// event handler, this approach leads to attempted reentrancy. Such reentrancy isn't supported in
+// WebView2" (the threading model). Each event arms a probe: a task of the engine that the thread runs
+// while the handler has not returned can only have come from a loop nested in it, and the probe then
+// closes the thread's dialogs, so that the handler can return at all.
+constexpr UINT kNestedLoopProbe = 300;
+
+template <class H, class... A>
+void raise_event(const char* event, Handlers<H>& handlers, A... args) {
+  static std::uint64_t last = 0;
+  static std::uint64_t current = 0;
+  const std::uint64_t raised = ++last;
+  engine().post_after(kNestedLoopProbe, [raised, event] {
+    if (current == raised) {
+      journal(std::string("nested-loop inside the ") + event + " handler");
+      dismiss_dialogs();
+    }
+  });
+  const std::uint64_t outer = std::exchange(current, raised);
+  handlers.raise(args...);
+  current = outer;
+}
+
+class NavigationCompletedArgs final : public Object<Stub_ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  NavigationCompletedArgs(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status)
+      : Object("NavigationCompletedArgs"), id_(id), status_(status) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
+    call("get_IsSuccess");
+    return value == nullptr ? E_POINTER : (*value = FALSE, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) override {
+    call("get_WebErrorStatus");
+    return value == nullptr ? E_POINTER : (*value = status_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
+    call("get_NavigationId");
+    return value == nullptr ? E_POINTER : (*value = id_, S_OK);
+  }
+
+ private:
+  UINT64 id_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class ProcessFailedArgs final : public Object<Stub_ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+      : Object("ProcessFailedArgs"), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override {
+    call("get_ProcessFailedKind");
+    return value == nullptr ? E_POINTER : (*value = kind_, S_OK);
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+// "The AddScriptToExecuteOnDocumentCreated ... is applied asynchronously and you must wait for the
+// returned IAsyncOperation to complete before you can be sure that the script is ready to execute on
+// future navigations" (its reference): a script is ready once its completion has come, which is later,
+// through the message loop, after whatever the program posts meanwhile.
+constexpr UINT kScriptDelay = 30;
+
+}  // namespace
+
+class WebView final : public Object<Stub_ICoreWebView2_22> {
  public:
   WebView() : Object("WebView"), settings_(new Settings) {}
 
@@ -464,30 +618,51 @@ class WebView final : public Object<Stub_ICoreWebView2_18> {
     if (!navigated_) {
       navigated_ = true;
       settings_->journal_state();
-      journal("state scripts " + std::to_string(scripts_));
-      for (const auto& [pattern, context] : filters_) {
-        journal("state filter " + quote(pattern) + " " + std::to_string(context));
+      journal("state scripts " + std::to_string(scripts_added_));
+      for (const Filter& filter : filters_) {
+        journal("state filter " + quote(filter.pattern) + " " + std::to_string(filter.context) + " " +
+                (filter.kinds ? "kinds=" + hresult(static_cast<HRESULT>(*filter.kinds))
+                              : std::string("deprecated")));
       }
       engine().first_navigation();
     }
-    engine().post([self = Ref<WebView>(this), target = utf8(uri)] { self->navigate(target, false, false); });
+    engine().post([self = Ref<WebView>(this), target = utf8(uri)] { self->navigate(target, "", false); });
     return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    call("Reload");
+    return closed_ ? closed() : S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
     call("AddScriptToExecuteOnDocumentCreated", quote(script));
     if (closed_) return closed();
-    const std::string id = "script" + std::to_string(++scripts_);
-    if (handler != nullptr) {
-      engine().post([handler = Ref(handler), id] { handler->Invoke(S_OK, wide(id).c_str()); });
-    }
+    const std::string id = "script" + std::to_string(++scripts_added_);
+    engine().post_after(kScriptDelay, [self = Ref<WebView>(this), handler = Ref(handler), id] {
+      if (self->closed_) return;
+      const HRESULT result = engine().scenario().script_failure;
+      journal("complete AddScriptToExecuteOnDocumentCreated " + id + " " + hresult(result));
+      if (SUCCEEDED(result)) ++self->scripts_ready_;
+      if (handler) handler->Invoke(result, SUCCEEDED(result) ? wide(id).c_str() : nullptr);
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     call("AddWebResourceRequestedFilter", quote(uri) + " " + std::to_string(context));
     if (closed_) return closed();
-    filters_.emplace_back(utf8(uri), context);
+    filters_.push_back(Filter{utf8(uri), context, std::nullopt});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+    call("AddWebResourceRequestedFilterWithRequestSourceKinds",
+         quote(uri) + " " + std::to_string(context) + " " + hresult(static_cast<HRESULT>(kinds)));
+    if (closed_) return closed();
+    // "API returns E_INVALIDARG if requestSourceKinds equals to zero" (its reference).
+    if (kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) return E_INVALIDARG;
+    filters_.push_back(Filter{utf8(uri), context, kinds});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
@@ -499,6 +674,7 @@ class WebView final : public Object<Stub_ICoreWebView2_18> {
     return closed_ ? closed() : S_OK;
   }
 
+  // A closed web view has dropped its handlers already: removing one then is no mistake of the program.
 #define STAND_IN_EVENT(Event, Handler)                                                              \
   HRESULT STDMETHODCALLTYPE add_##Event(Handler* handler, EventRegistrationToken* token) override { \
     call("add_" #Event);                                                                            \
@@ -507,88 +683,160 @@ class WebView final : public Object<Stub_ICoreWebView2_18> {
   }                                                                                                 \
   HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken token) override {                 \
     call("remove_" #Event, std::to_string(token.value));                                            \
+    if (closed_) return closed();                                                                   \
     if (!Event##_.remove(token)) journal("unknown-token " + name() + ".remove_" #Event);            \
     return S_OK;                                                                                    \
   }                                                                                                 \
   Handlers<Handler> Event##_;
   STAND_IN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
+  STAND_IN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
   STAND_IN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
   STAND_IN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler)
   STAND_IN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
   STAND_IN_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler)
+  STAND_IN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
 #undef STAND_IN_EVENT
 
-  // The engine's side.
-  void navigate(const std::string& uri, bool redirect, bool user) {
-    if (closed_) return;
-    Ref<NavigationStartingArgs> args(new NavigationStartingArgs(uri, redirect, user));
-    journal("raise " + args->name() + " " + quote(uri) + " redirect=" + flag(redirect));
-    NavigationStarting_.raise(static_cast<ICoreWebView2*>(this), args.get());
-    journal("answer " + args->name() + " cancel=" + flag(args->cancelled()));
-    if (!args->cancelled()) request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+  // The engine's side. A top-level navigation, and where it leads: a redirect, or an outside
+  // application's scheme. Returns whether the navigation went ahead.
+  bool navigate(const std::string& uri, const std::string& redirect_to, bool user) {
+    if (closed_) return false;
+    static UINT64 last_id = 0;
+    const UINT64 id = ++last_id;
+    if (!start_navigation(uri, id, false, user)) return false;
+    // "Redirects also raise this event, and the navigation ID is the same as the original one"
+    // (the reference of NavigationStarting).
+    if (!redirect_to.empty() && !start_navigation(redirect_to, id, true, user)) return false;
+    load_document(redirect_to.empty() ? uri : redirect_to);
+    return true;
   }
-  void request(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  // "The LaunchingExternalUriScheme event will be raised after the NavigationStarting event and before
+  // the NavigationCompleted event" (the reference of add_LaunchingExternalUriScheme); a frame's launch
+  // raises no NavigationStarting of the web view.
+  void launch(const std::string& uri, const std::string& origin, bool top_level) {
     if (closed_) return;
-    const bool filtered = std::any_of(filters_.begin(), filters_.end(), [&](const auto& filter) {
-      return matches(filter.first, uri) &&
-             (filter.second == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.second == context);
+    static UINT64 last_id = 1000;
+    const UINT64 id = ++last_id;
+    if (top_level && !start_navigation(uri, id, false, true)) return;
+    Ref<LaunchArgs> args(new LaunchArgs(uri, origin, true));
+    journal("raise " + args->name() + " " + quote(uri) + " from " + quote(origin));
+    raise_event("LaunchingExternalUriScheme", LaunchingExternalUriScheme_, static_cast<ICoreWebView2*>(this),
+                args.get());
+    args->handlers_returned();
+    if (top_level) complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+  }
+  void reload() {
+    if (closed_ || document_.empty()) return;
+    navigate(document_, "", true);
+  }
+  void request(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, Source source) {
+    if (closed_) return;
+    const std::string compared = normalised(uri);
+    const bool filtered = std::any_of(filters_.begin(), filters_.end(), [&](const Filter& filter) {
+      return matches(filter.pattern, compared) && filter.covers(source) &&
+             (filter.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.context == context);
     });
     if (!filtered) {
       journal("not-intercepted " + quote(uri));
       return;
     }
-    Ref<ResourceArgs> args(new ResourceArgs(uri, context));
-    journal("raise " + args->name() + " " + quote(uri));
-    WebResourceRequested_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    Ref<ResourceArgs> args(new ResourceArgs(compared, context));
+    journal("raise " + args->name() + " " + quote(compared));
+    raise_event("WebResourceRequested", WebResourceRequested_, static_cast<ICoreWebView2*>(this), args.get());
     args->handlers_returned();
   }
   void new_window(const std::string& uri) {
     if (closed_) return;
     Ref<NewWindowArgs> args(new NewWindowArgs(uri));
     journal("raise " + args->name() + " " + quote(uri));
-    NewWindowRequested_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    raise_event("NewWindowRequested", NewWindowRequested_, static_cast<ICoreWebView2*>(this), args.get());
     args->handlers_returned();
   }
-  void launch(const std::string& uri, const std::string& origin, bool user) {
-    if (closed_) return;
-    Ref<LaunchArgs> args(new LaunchArgs(uri, origin, user));
-    journal("raise " + args->name() + " " + quote(uri) + " from " + quote(origin));
-    LaunchingExternalUriScheme_.raise(static_cast<ICoreWebView2*>(this), args.get());
-    args->handlers_returned();
-  }
-  void message(const std::string& source, const std::string& json) {
+  // "WebMessageReceived runs when the ICoreWebView2Settings::IsWebMessageEnabled setting is set and the
+  // top-level document of the WebView runs window.chrome.webview.postMessage" (its reference).
+  void message(const std::string& source, const std::string& json, bool top_level) {
     if (closed_) return;
     if (!settings_->IsWebMessageEnabled_) {
       journal("not-delivered web messages are off");
       return;
     }
+    if (!top_level) {
+      journal("not-delivered a frame's message is its frame's, not the web view's");
+      return;
+    }
     Ref<MessageArgs> args(new MessageArgs(source, json));
     journal("raise " + args->name() + " " + quote(source) + " " + std::to_string(json.size()) + " bytes");
-    WebMessageReceived_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    raise_event("WebMessageReceived", WebMessageReceived_, static_cast<ICoreWebView2*>(this), args.get());
+  }
+  // "BrowserProcessExited: ... The WebView automatically moves to the Closed state. The app has to
+  // recreate a new WebView to recover from this failure. RenderProcessExited: ... A new render process
+  // is created automatically and navigated to an error page. You can use the Reload method to try to
+  // recover from this failure" (COREWEBVIEW2_PROCESS_FAILED_KIND).
+  void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    if (closed_) return;
+    Ref<ProcessFailedArgs> args(new ProcessFailedArgs(kind));
+    journal("raise " + args->name() + " kind=" + std::to_string(kind));
+    raise_event("ProcessFailed", ProcessFailed_, static_cast<ICoreWebView2*>(this), args.get());
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+      journal("error-page " + quote(document_));
   }
   // Closing drops every handler, as the reference says.
   void close() {
     closed_ = true;
     NavigationStarting_.clear();
+    NavigationCompleted_.clear();
     NewWindowRequested_.clear();
     WebResourceRequested_.clear();
     WebMessageReceived_.clear();
     LaunchingExternalUriScheme_.clear();
+    ProcessFailed_.clear();
   }
   bool is_closed() const { return closed_; }
 
  private:
   static HRESULT closed() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
+  bool start_navigation(const std::string& uri, UINT64 id, bool redirect, bool user) {
+    Ref<NavigationStartingArgs> args(new NavigationStartingArgs(uri, id, redirect, user));
+    journal("raise " + args->name() + " " + quote(uri) + " redirect=" + flag(redirect) +
+            " id=" + std::to_string(id));
+    raise_event("NavigationStarting", NavigationStarting_, static_cast<ICoreWebView2*>(this), args.get());
+    journal("answer " + args->name() + " cancel=" + flag(args->cancelled()));
+    if (args->cancelled()) complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    return !args->cancelled();
+  }
+  // "WebView2 will report the navigation as 'unsuccessful' if the load for the navigation did not reach
+  // the expected completion for any reason. Such reasons include ... the app canceling a navigation"; the
+  // status that goes with it is COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED (the reference of
+  // ICoreWebView2NavigationCompletedEventArgs).
+  void complete_navigation(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    if (closed_) return;
+    Ref<NavigationCompletedArgs> args(new NavigationCompletedArgs(id, status));
+    journal("raise " + args->name() + " id=" + std::to_string(id) + " success=0 status=" +
+            (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ? "OPERATION_CANCELED"
+                                                                        : "CONNECTION_ABORTED"));
+    raise_event("NavigationCompleted", NavigationCompleted_, static_cast<ICoreWebView2*>(this), args.get());
+  }
+  // A new document gets the scripts that are ready when it starts.
+  void load_document(const std::string& uri) {
+    document_ = uri;
+    journal("document " + quote(uri) + " scripts-ready=" + std::to_string(scripts_ready_) + " of " +
+            std::to_string(scripts_added_));
+    request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, Source::kMainFrame);
+  }
   void on_last_release() override {
     close();
     settings_.reset();
   }
   Ref<Settings> settings_;
-  std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters_;
-  int scripts_ = 0;
+  std::vector<Filter> filters_;
+  int scripts_added_ = 0;
+  int scripts_ready_ = 0;
+  std::string document_;
   bool navigated_ = false;
   bool closed_ = false;
 };
+
+namespace {
 
 class Controller final : public Object<Stub_ICoreWebView2Controller4> {
  public:
@@ -655,6 +903,11 @@ class Controller final : public Object<Stub_ICoreWebView2Controller4> {
   }
   bool visible() const { return visible_; }
   const RECT& bounds() const { return bounds_; }
+  // Its browser process is gone: closed, with no Close from the program.
+  void fail() {
+    closed_ = true;
+    engine().controller_closed(this);
+  }
 
  private:
   static HRESULT closed() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
@@ -695,12 +948,14 @@ void journal_paint(HWND window) {
 class Environment final : public Object<Stub_ICoreWebView2Environment> {
  public:
   Environment() : Object("Environment") {}
+  void fail() { failed_ = true; }
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     char class_name[64] = "not a window";
     if (IsWindow(parent)) GetClassNameA(parent, class_name, sizeof class_name);
     call("CreateCoreWebView2Controller", quote(class_name));
+    if (failed_) return closed();
     if (handler == nullptr) return E_INVALIDARG;
     if (!IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
     Scenario& scenario = engine().scenario();
@@ -718,6 +973,7 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
     call("CreateWebResourceResponse",
          "status=" + std::to_string(status) + " reason=" + quote(reason) + " headers=" + quote(headers));
     if (response == nullptr) return E_POINTER;
+    if (failed_) return closed();
     Ref<Response> made(new Response(content, status, utf8(reason), utf8(headers)));
     return hand_out(made.get(), response);
   }
@@ -740,6 +996,10 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
     call("get_BrowserVersionString");
     return hand_out_string(kVersion, value);
   }
+
+ private:
+  static HRESULT closed() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -761,20 +1021,38 @@ void Engine::journal_controller_state() const {
   if (controller_ != nullptr) static_cast<Controller*>(controller_)->journal_state();
 }
 
-void Engine::navigate(const std::string& uri, bool redirect) {
-  if (view_ != nullptr) static_cast<WebView*>(view_)->navigate(uri, redirect, true);
+WebView* Engine::web_view() const { return static_cast<WebView*>(view_); }
+
+void Engine::navigate(const std::string& uri, const std::string& redirect_to) {
+  if (view_ != nullptr) web_view()->navigate(uri, redirect_to, true);
 }
-void Engine::request(const std::string& uri) {
-  if (view_ != nullptr) static_cast<WebView*>(view_)->request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH);
+void Engine::request(const std::string& uri, Source source) {
+  if (view_ != nullptr) web_view()->request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, source);
 }
 void Engine::new_window(const std::string& uri) {
-  if (view_ != nullptr) static_cast<WebView*>(view_)->new_window(uri);
+  if (view_ != nullptr) web_view()->new_window(uri);
 }
-void Engine::launch(const std::string& uri, const std::string& origin) {
-  if (view_ != nullptr) static_cast<WebView*>(view_)->launch(uri, origin, true);
+void Engine::launch(const std::string& uri, const std::string& origin, bool top_level) {
+  if (view_ != nullptr) web_view()->launch(uri, origin, top_level);
 }
-void Engine::message(const std::string& source, const std::string& json) {
-  if (view_ != nullptr) static_cast<WebView*>(view_)->message(source, json);
+void Engine::message(const std::string& source, const std::string& json, bool top_level) {
+  if (view_ != nullptr) web_view()->message(source, json, top_level);
+}
+void Engine::reload() {
+  if (view_ != nullptr) web_view()->reload();
+}
+void Engine::render_process_fails() {
+  if (view_ != nullptr) web_view()->process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+}
+// The web view hears of it while the rest of its environment has closed already; then it closes too.
+void Engine::browser_process_fails() {
+  if (view_ == nullptr) return;
+  Ref<WebView> view(web_view());
+  if (environment_ != nullptr) static_cast<Environment*>(environment_)->fail();
+  if (controller_ != nullptr) static_cast<Controller*>(controller_)->fail();
+  view->process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  view->close();
+  environment_ = nullptr;
 }
 bool Engine::web_view_visible() const {
   return controller_ != nullptr && static_cast<Controller*>(controller_)->visible();
@@ -815,14 +1093,17 @@ HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* profile
   if (handler == nullptr) return E_INVALIDARG;
   const Scenario& scenario = engine().scenario();
   if (FAILED(scenario.environment_start_failure)) return scenario.environment_start_failure;
-  engine().post([handler = Ref(handler)] {
-    const HRESULT result = engine().scenario().environment_failure;
+  static int made = 0;
+  engine().post([handler = Ref(handler), first = ++made == 1] {
+    const HRESULT result =
+        first ? engine().scenario().environment_failure : engine().scenario().recreation_failure;
     journal("complete CreateCoreWebView2EnvironmentWithOptions " + hresult(result));
     if (FAILED(result)) {
       handler->Invoke(result, nullptr);
       return;
     }
     Ref<Environment> environment(new Environment);
+    engine().environment_made(environment.get());
     handler->Invoke(S_OK, environment.get());
   });
   return S_OK;

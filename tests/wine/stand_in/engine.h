@@ -15,11 +15,22 @@ namespace stand_in {
 
 inline constexpr char kVersion[] = "130.0.0.0";
 
+class WebView;
+
+// Where a resource request comes from.
+enum class Source { kMainFrame, kSameOriginFrame, kCrossOriginFrame, kSharedWorker, kServiceWorker };
+bool parse_source(const std::string& word, Source* source);
+
+// Closes the thread's dialog boxes, each journaled with its title.
+void dismiss_dialogs();
+
 struct Scenario {
   // Directives, in force from the start.
   HRESULT environment_start_failure = S_OK;  // CreateCoreWebView2EnvironmentWithOptions returns it
   HRESULT environment_failure = S_OK;        // the environment's completion reports it
   HRESULT controller_failure = S_OK;         // the controller's completion reports it
+  HRESULT recreation_failure = S_OK;         // so does the completion of every later environment
+  HRESULT script_failure = S_OK;             // AddScriptToExecuteOnDocumentCreated's completions report it
   bool close_during_creation = false;        // WM_CLOSE reaches the window while the controller is made
   HRESULT creation_after_close = S_OK;       // what the controller's completion reports then
   UINT controller_delay = 0;                 // milliseconds before the controller's completion
@@ -44,12 +55,17 @@ class Engine {
   void controller_closed(ICoreWebView2Controller* controller);
   void journal_controller_state() const;
 
+  void environment_made(IUnknown* environment) { environment_ = environment; }
+
   // What the steps make the web view do.
-  void navigate(const std::string& uri, bool redirect);
-  void request(const std::string& uri);
+  void navigate(const std::string& uri, const std::string& redirect_to);
+  void request(const std::string& uri, Source source);
   void new_window(const std::string& uri);
-  void launch(const std::string& uri, const std::string& origin);
-  void message(const std::string& source, const std::string& json);
+  void launch(const std::string& uri, const std::string& origin, bool top_level);
+  void message(const std::string& source, const std::string& json, bool top_level);
+  void reload();
+  void render_process_fails();
+  void browser_process_fails();
   bool web_view_visible() const;
 
   // At the process's end: every object's count.
@@ -66,6 +82,9 @@ class Engine {
   HWND tasks_ = nullptr;
   UINT_PTR last_timer_ = 0;
   std::vector<std::pair<UINT_PTR, std::function<void()>>> timed_;
+  WebView* web_view() const;
+
+  IUnknown* environment_ = nullptr;                // not held either
   ICoreWebView2Controller* controller_ = nullptr;  // not held: the program holds it
   ICoreWebView2* view_ = nullptr;
   HWND parent_ = nullptr;

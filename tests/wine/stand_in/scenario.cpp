@@ -4,6 +4,8 @@
 //   fail environment-start <HRESULT>   CreateCoreWebView2EnvironmentWithOptions returns it
 //   fail environment <HRESULT>         the environment's completion reports it
 //   fail controller <HRESULT>          the controller's completion reports it
+//   fail recreation <HRESULT>          the completion of every environment after the first reports it
+//   fail scripts <HRESULT>             the completions of AddScriptToExecuteOnDocumentCreated report it
 //   close-during-creation <HRESULT>    WM_CLOSE reaches the window while its controller is made, and the
 //                                      completion then reports the HRESULT (0: a controller after all)
 //   controller-delay <ms>              the controller's completion comes that much later
@@ -11,12 +13,20 @@
 //                                      window's centre goes to the journal, with the system's window colour
 //   lacks <interface>                  the runtime lacks the interface and those built on it
 // Steps, run in order once the first navigation has been answered, each from the message loop:
-//   navigate <uri> | redirect <uri>    a top-level navigation the page starts (or a redirect of one)
+//   navigate <uri>                     a top-level navigation the page starts
+//   redirect <uri> <to>                the same, which the server redirects to <to>
+//   reload                             the user reloads the current document
 //   request <uri>                      a resource request of the page
+//   request-from <source> <uri>        the same from main-frame, same-origin-frame, cross-origin-frame,
+//                                      shared-worker or service-worker
 //   request-then-close <uri>           the same, with WM_CLOSE already waiting in the window's queue
 //   new-window <uri>                   a page asks for a new window
 //   launch <uri> <initiating origin>   the page navigates to a scheme of an outside application
-//   message <source origin> <json>     a web message
+//   frame-launch <uri> <origin>        a frame does
+//   message <source origin> <json>     a web message of the top-level document
+//   frame-message <source> <json>      a frame's
+//   browser-process-fails | render-process-fails   ProcessFailed of that kind
+//   dismiss-dialog                     the thread's dialog boxes are closed with OK
 //   resize <w> <h> | move <x> <y> | minimise | restore
 //   dpi-change <dpi> <left> <top> <right> <bottom>   WM_DPICHANGED with that suggested rectangle
 //   report-window                      the window's sizes and the controller's state to the journal
@@ -24,9 +34,12 @@
 //   close | end-session                WM_CLOSE; the session's end (WM_QUERYENDSESSION, WM_ENDSESSION)
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "journal.h"
@@ -67,6 +80,36 @@ UINT dpi_of(HWND window) {
   return get_dpi != nullptr ? get_dpi(window) : 0;
 }
 
+// The size of the window's icon of that kind, with the 64-bit FNV-1a hash of its colour pixels as
+// 32-bit blue-green-red-alpha, rows top to bottom; "none" without one.
+std::string icon_size(HWND window, WPARAM kind) {
+  const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, kind, 0));
+  ICONINFO info{};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return "none";
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  if (info.hbmColor != nullptr) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = -bitmap.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight * 4);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    GetDIBits(dc, info.hbmColor, 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    for (const unsigned char byte : pixels) hash = (hash ^ byte) * 0x100000001b3ULL;
+    DeleteObject(info.hbmColor);
+  }
+  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  char hex[20];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::to_string(bitmap.bmWidth) + "x" + std::to_string(bitmap.bmHeight) + "#" + hex;
+}
+
 }  // namespace
 
 Engine& engine() {
@@ -95,6 +138,8 @@ void Engine::start() {
       if (what == "environment-start") scenario_.environment_start_failure = parse_hresult(value);
       if (what == "environment") scenario_.environment_failure = parse_hresult(value);
       if (what == "controller") scenario_.controller_failure = parse_hresult(value);
+      if (what == "recreation") scenario_.recreation_failure = parse_hresult(value);
+      if (what == "scripts") scenario_.script_failure = parse_hresult(value);
     } else if (word == "close-during-creation") {
       words >> value;
       scenario_.close_during_creation = true;
@@ -199,27 +244,42 @@ void Engine::run_step(std::size_t at) {
     next(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 10)));
     return;
   }
-  if (word == "navigate" || word == "redirect") {
-    navigate(rest, word == "redirect");
+  Source source = Source::kMainFrame;
+  std::string first;
+  std::string second;
+  if (word == "navigate") {
+    navigate(rest, "");
+  } else if (word == "redirect") {
+    args >> first;
+    std::getline(args >> std::ws, second);
+    navigate(first, second);
+  } else if (word == "reload") {
+    reload();
   } else if (word == "request") {
-    request(rest);
+    request(rest, Source::kMainFrame);
+  } else if (word == "request-from" && (args >> first) && parse_source(first, &source)) {
+    args >> second;
+    request(second, source);
   } else if (word == "request-then-close") {
     // WM_CLOSE first in the queue, so that it comes before the program's answer from its workers.
     PostMessageW(window, WM_CLOSE, 0, 0);
-    request(rest);
+    request(rest, Source::kMainFrame);
   } else if (word == "new-window") {
     new_window(rest);
-  } else if (word == "launch") {
-    std::string uri;
-    std::string origin;
-    args >> uri >> origin;
-    launch(uri, origin);
-  } else if (word == "message") {
-    std::string source;
-    args >> source;
+  } else if (word == "launch" || word == "frame-launch") {
+    args >> first >> second;
+    launch(first, second, word == "launch");
+  } else if (word == "message" || word == "frame-message") {
+    args >> first;
     std::string json;
     std::getline(args >> std::ws, json);
-    message(source, json);
+    message(first, json, word == "message");
+  } else if (word == "browser-process-fails") {
+    browser_process_fails();
+  } else if (word == "render-process-fails") {
+    render_process_fails();
+  } else if (word == "dismiss-dialog") {
+    dismiss_dialogs();
   } else if (word == "resize") {
     int width = 0;
     int height = 0;
@@ -271,7 +331,8 @@ void Engine::report_window(HWND window) const {
           std::to_string(client.bottom) + " outer=" + std::to_string(outer.left) + "," +
           std::to_string(outer.top) + "," + std::to_string(outer.right) + "," + std::to_string(outer.bottom) +
           " min-client=" + std::to_string(limits.ptMinTrackSize.x - frame_x) + "x" +
-          std::to_string(limits.ptMinTrackSize.y - frame_y) + " iconic=" + (IsIconic(window) ? "1" : "0"));
+          std::to_string(limits.ptMinTrackSize.y - frame_y) + " iconic=" + (IsIconic(window) ? "1" : "0") +
+          " icons=" + icon_size(window, ICON_BIG) + "," + icon_size(window, ICON_SMALL));
   journal_controller_state();
 }
 
