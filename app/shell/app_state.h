@@ -51,7 +51,7 @@ class Engine {
   virtual void quit() = 0;
   // App::after_event.
   // NOLINTNEXTLINE(performance-unnecessary-value-param): by value, as the engines that keep it take it.
-  virtual void after_event(std::function<void()> task) { task(); }
+  virtual void after_event(std::function<void()> task) = 0;
 };
 
 struct App::State {

@@ -88,7 +88,7 @@ class App {
   const AppContext& context() const;
   // Runs `task` on the main thread once the engine's current event has been answered, in the order
   // posted: for work that may wait or show the system's UI, which must not run inside an engine's event
-  // handler. An engine whose handlers may do such work runs it at once.
+  // handler.
   void after_event(std::function<void()> task) const;
 
  private:

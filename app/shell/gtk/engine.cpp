@@ -170,6 +170,22 @@ Result<void> Engine::run(std::function<void()> ready) {
 // The application ends by itself once its last window is gone; this also ends a loop that has none yet.
 void Engine::quit() { g_application_quit(G_APPLICATION(application_.get())); }
 
+void Engine::after_event(std::function<void()> task) {
+  // Not post_to_main: on the main thread it would run the task at once, inside the signal.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) noexcept -> gboolean {
+        try {
+          (*static_cast<std::function<void()>*>(data))();
+        } catch (...) {
+          // A task that fails is dropped, as a failed hand-off is.
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 }  // namespace gtk
 
 Result<std::unique_ptr<Engine>> make_engine(App::State& state) {
