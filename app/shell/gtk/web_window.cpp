@@ -397,12 +397,22 @@ void WebWindow::check_error_answer() {
       this);
 }
 
+// Every handler of the engine's signals fails closed: nothing escapes into the engine, a decision that
+// fails is a refusal, and a failed load that cannot be decided keeps the page the window shows.
 gboolean WebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) noexcept {
-  auto* window = static_cast<WebWindow*>(self);
+  try {
+    return static_cast<WebWindow*>(self)->decide_policy(decision, type) ? TRUE : FALSE;
+  } catch (...) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+}
+
+bool WebWindow::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-      return window->decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision)) ? TRUE : FALSE;
+      return decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       // Handled, with no window: nothing opens, nothing is handed off, the window stays.
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -410,31 +420,39 @@ gboolean WebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecisi
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       test_hooks::new_window(uri == nullptr ? "" : uri);
       webkit_policy_decision_ignore(decision);
-      return TRUE;
+      return true;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      return window->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)) ? TRUE : FALSE;
+      return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
   }
-  return FALSE;
+  return false;
 }
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
   auto* window = static_cast<WebWindow*>(self);
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    // A page has come after all: the view of what went wrong before has had its day.
-    window->fault_view_->hide();
-  } else if (event == WEBKIT_LOAD_FINISHED) {
-    const char* uri = webkit_web_view_get_uri(view);
-    test_hooks::load_finished(uri == nullptr ? "" : uri);
-    window->check_error_answer();
+  try {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      // A page has come after all: the view of what went wrong before has had its day.
+      window->fault_view_->hide();
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+      const char* uri = webkit_web_view_get_uri(view);
+      test_hooks::load_finished(uri == nullptr ? "" : uri);
+      window->check_error_answer();
+    }
+  } catch (...) {
+    // The page stays as the engine shows it.
   }
 }
 
 // No way on to a page whose certificate the system does not trust.
 gboolean WebWindow::on_tls_errors(WebKitWebView* /*view*/, char* uri, GTlsCertificate* /*certificate*/,
                                   GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
-  return static_cast<WebWindow*>(self)->fail_load(uri == nullptr ? "" : uri, Fault::kCertificate) ? TRUE
-                                                                                                  : FALSE;
+  try {
+    static_cast<WebWindow*>(self)->fail_load(uri == nullptr ? "" : uri, Fault::kCertificate);
+  } catch (...) {
+    // Still no way on: the load has failed either way.
+  }
+  return TRUE;
 }
 
 // The page's last picture would stay and answer nothing. Nothing reloads by itself: a page that ends
@@ -442,14 +460,22 @@ gboolean WebWindow::on_tls_errors(WebKitWebView* /*view*/, char* uri, GTlsCertif
 void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self) noexcept {
   const char* uri = webkit_web_view_get_uri(view);
-  static_cast<WebWindow*>(self)->show_fault(
-      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? Fault::kPageOutOfMemory : Fault::kPageCrashed,
-      uri == nullptr ? "" : uri, 0);
+  try {
+    static_cast<WebWindow*>(self)->show_fault(
+        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? Fault::kPageOutOfMemory : Fault::kPageCrashed,
+        uri == nullptr ? "" : uri, 0);
+  } catch (...) {
+    // F5 still reloads the page.
+  }
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, char* uri,
                                    GError* error, gpointer self) noexcept {
-  return static_cast<WebWindow*>(self)->decide_failed_load(uri, error) ? TRUE : FALSE;
+  try {
+    return static_cast<WebWindow*>(self)->decide_failed_load(uri, error) ? TRUE : FALSE;
+  } catch (...) {
+    return TRUE;
+  }
 }
 
 gboolean WebWindow::on_print(WebKitWebView* view, WebKitPrintOperation* /*operation*/,

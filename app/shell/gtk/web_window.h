@@ -42,6 +42,7 @@ class WebWindow final : public Window {
   WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
             std::string origin);
 
+  bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   bool decide_navigation(WebKitNavigationPolicyDecision* decision);
   bool decide_response(WebKitResponsePolicyDecision* decision);
   bool decide_failed_load(const char* uri, GError* error);
