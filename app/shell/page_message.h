@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "context/json_value.h"
+#include "shell/json_value.h"
 
 namespace kavri::shell {
 
