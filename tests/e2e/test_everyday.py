@@ -284,11 +284,11 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         pages = len(agent.instances)
         self.begin()
         self.key("alt+Right", "alt+Left")
-        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
-        self.assertEqual(location(), SERVICE_ORIGIN + "/home")
+        self.wait_event("navigation", lambda f: f[0] == SERVICE_ORIGIN + "/home")
         self.assertEqual(self.kavri.events_since(self.mark, "navigation"), [[SERVICE_ORIGIN + "/home", "allow"]],
                          self.world.story())
-        self.assertEqual(len(agent.instances), pages + 1, self.world.story())
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        self.assertEqual(location(), SERVICE_ORIGIN + "/home")
 
     def test_print_dialog_from_the_keys_and_from_the_page_with_a_request_open(self):
         self.fresh_page()
