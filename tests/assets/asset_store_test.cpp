@@ -42,9 +42,10 @@ constexpr char kFrontEnd[] = KAVRI_SOURCE_DIR "/tests/assets/front_end/";
 TEST(AssetStoreTest, EveryFileOfTheFolderIsAKey) {
   const AssetStore store = test::fixture_assets();
   std::vector<std::string> keys;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(std::filesystem::u8path(kFrontEnd))) {
+  for (const auto& file : std::filesystem::recursive_directory_iterator(test::utf8_path(kFrontEnd))) {
     if (file.is_regular_file()) {
-      const std::u8string relative = file.path().lexically_relative(kFrontEnd).generic_u8string();
+      const std::u8string relative =
+          file.path().lexically_relative(test::utf8_path(kFrontEnd)).generic_u8string();
       keys.push_back("/" + std::string(relative.begin(), relative.end()));
       EXPECT_TRUE(store.get(keys.back())) << keys.back();
     }
@@ -84,7 +85,7 @@ TEST(AssetStoreTest, TheBuiltinStoreHoldsTheLauncherPage) {
 TEST(AssetStoreTest, StreamsUseA22BitWindow) {
   std::size_t streams = 0;
   for (const char* folder : {KAVRI_BUILTIN_STREAMS, KAVRI_FIXTURE_STREAMS}) {
-    for (const auto& file : std::filesystem::recursive_directory_iterator(std::filesystem::u8path(folder))) {
+    for (const auto& file : std::filesystem::recursive_directory_iterator(test::utf8_path(folder))) {
       if (!file.is_regular_file()) {
         continue;
       }

@@ -16,6 +16,11 @@ namespace kavri::test {
 
 AssetStore fixture_assets();
 
+// A path from UTF-8 text, on every platform.
+inline std::filesystem::path utf8_path(std::string_view text) {
+  return std::u8string(text.begin(), text.end());
+}
+
 // The Brotli stream of the file at `path` in a folder of streams that the build made.
 inline std::vector<std::uint8_t> read_stream(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -24,7 +29,7 @@ inline std::vector<std::uint8_t> read_stream(const std::filesystem::path& path) 
 
 // The stream of the fixture's file under the asset key `key` ("/index.html").
 inline std::vector<std::uint8_t> fixture_stream(std::string_view key) {
-  return read_stream(std::filesystem::u8path(std::string(KAVRI_FIXTURE_STREAMS) + std::string(key) + ".br"));
+  return read_stream(utf8_path(std::string(KAVRI_FIXTURE_STREAMS) + std::string(key) + ".br"));
 }
 
 }  // namespace kavri::test
