@@ -18,7 +18,7 @@ struct Response {
   std::vector<std::uint8_t> body;
 };
 
-// Answers a request for `request_url` (on "kavri://localhost" or "http://kavri.localhost") made by a web
+// Answers a request for `request_url` (on the local asset origin, in either engine's form) made by a web
 // view created on `window_origin`. Never a 404: a missing file falls back to the launcher page, and a
 // store that cannot give even that answers 500.
 Response handle_asset_request(std::string_view request_url, std::string_view window_origin,

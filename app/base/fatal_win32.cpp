@@ -11,12 +11,12 @@ namespace {
 // The fail-fast code for a fatal application exit.
 constexpr unsigned kFastFailFatalAppExit = 7;
 
-// What __fastfail expands to on x64, which MinGW-w64 lacks: the system ends the process at once, with no
-// handler, unwinding or clean-up run.
 // Taken while the program's statics are initialised, which happens on the main thread.
 // NOLINTNEXTLINE(cert-err58-cpp): a system call, which throws nothing.
 const DWORD kMainThreadId = GetCurrentThreadId();
 
+// What __fastfail expands to on x64, which MinGW-w64 lacks: the system ends the process at once, with no
+// handler, unwinding or clean-up run.
 [[noreturn]] void fail_fast(unsigned code) {
   asm volatile("int $0x29" : : "c"(code) : "memory");
   __builtin_unreachable();

@@ -25,8 +25,6 @@ class AssetStore {
   // a stream that does not decode or ends early; never partial bytes.
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
 
-  std::span<const Entry> entries() const { return entries_; }
-
  private:
   std::span<const Entry> entries_;
 };

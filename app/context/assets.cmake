@@ -73,6 +73,8 @@ function(kavri_add_asset_library target)
     VERBATIM)
   add_library(${target} STATIC "${source}")
   target_link_libraries(${target} PUBLIC kavri_assetstore PRIVATE kavri_defaults)
+  # Where the compressed streams are, for the tests that read what the build made.
+  set_target_properties(${target} PROPERTIES KAVRI_STREAMS "${work}/brotli")
 endfunction()
 
 kavri_add_asset_library(kavri_builtin_assets SOURCE_DIR ${PROJECT_SOURCE_DIR}/src NAMESPACE kavri

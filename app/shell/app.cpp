@@ -15,26 +15,8 @@
 namespace kavri::shell {
 namespace {
 
-// The size of a window that the configuration declares and the program does not describe itself.
-constexpr Size kDeclaredWindowSize{.width = 800, .height = 600};
-
-// The loop is ready: first the windows the configuration declares, then the setup hook, once.
+// The loop is ready: the setup hook, once. The shell opens no window of its own.
 void on_ready(App& app, App::State& state) {
-  for (const WindowConfig& declared : state.context.config.windows) {
-    WindowDescription description{
-        .label = declared.label,
-        .page = declared.page,
-        .title = state.context.config.identity.product_name.value_or(""),
-        .user_agent = {},  // the engine's own
-        .on_navigation = {},
-        .inner_size = kDeclaredWindowSize,
-        .min_inner_size = {},
-        .next_origin = {},
-    };
-    if (auto created = app.create_window(std::move(description)); !created) {
-      fatal("Failed to setup app: " + created.error().message);
-    }
-  }
   if (SetupHook hook = std::exchange(state.setup, nullptr); hook) {
     if (auto result = hook(app); !result) {
       fatal("Failed to setup app: error encountered during setup hook: " + result.error().message);

@@ -73,7 +73,7 @@ struct App::State {
   AppContext context;
   std::vector<Facility> facilities;
   SetupHook setup;
-  CommandBridge bridge{context.permissions, facilities};
+  CommandBridge bridge;
   std::unique_ptr<Engine> engine;
   // After the engine, so that they go before the engine objects they use.
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;

@@ -1,10 +1,9 @@
-// The command bridge's engine-neutral half: every page request is checked against the permission
-// tables before anything of it runs.
+// The command bridge's engine-neutral half: the answer to every command request that a page sends.
 #pragma once
 
-#include <vector>
+#include <string>
+#include <string_view>
 
-#include "context/permissions.h"
 #include "base/result.h"
 #include "shell/shell.h"
 
@@ -12,16 +11,12 @@ namespace kavri::shell {
 
 class CommandBridge {
  public:
-  CommandBridge(const Permissions& permissions, const std::vector<Facility>& facilities)
-      : permissions_(permissions), facilities_(facilities) {}
-
-  // Runs the request's command if the tables grant it; otherwise answers with the refusal text and runs
-  // nothing. Safe on any thread: it only reads the tables and the facilities.
+  // No capability is defined anywhere in the program, so no page, local or remote, is granted any
+  // command: every request is refused with the refusal text, and nothing of it runs. Safe on any thread.
   Result<void> dispatch(const CommandRequest& request) const;
-
- private:
-  const Permissions& permissions_;
-  const std::vector<Facility>& facilities_;
 };
+
+// The answer to a page whose command request was refused.
+std::string refusal_text(std::string_view command_key);
 
 }  // namespace kavri::shell

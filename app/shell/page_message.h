@@ -1,7 +1,7 @@
 // The command bridge's messages as the page and the shell exchange them, in JSON text. The page sends
 // {"id": <number>, "command": <text>, "payload": <any>} and gets back
 // {"kavri": 1, "id": <the same number>, "ok": true, "value": null} or {..., "ok": false, "error": <text>}.
-// Engine-neutral: each backend passes the text its engine hands over.
+// Engine-neutral: it reads and writes text, and knows nothing of how an engine carries it.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "context/json_value.h"
+#include "shell/json_value.h"
 
 namespace kavri::shell {
 
@@ -20,7 +20,7 @@ namespace kavri::shell {
 inline constexpr std::size_t kMaxPageMessageSize = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxPageMessageDepth = 32;
 
-// The part of a command request that the page names; window, web view and origin come from the engine.
+// The part of a command request that the page names; window and origin come from the engine.
 struct PageMessage {
   std::int64_t id = 0;
   std::string command;

@@ -4,12 +4,12 @@
 //
 // Shape of a run: the program fills a Builder (facilities, setup hook) and runs it with the AppContext.
 // The backend builds the application, serves the asset scheme from the context's store, starts the
-// event loop on the calling thread and, once the loop is ready, creates the windows the configuration
-// declares and calls the setup hook. Every window's web view gets, in every new document, the bridge's
+// event loop on the calling thread and, once the loop is ready, calls the setup hook, which opens the
+// windows: the shell opens none of its own. Every window's web view gets, in every new document, the bridge's
 // page-side entry point `window.__KAVRI__.invoke(command, payload)` and the facilities' scripts; every
 // top-level navigation goes through the window's navigation handler; new-window requests are swallowed.
-// Asset requests and command requests run on a small worker pool; a command runs only when the
-// permission tables grant it, and a refused one is answered to the page with the refusal text.
+// Asset requests and command requests run on a small worker pool; no command is granted to any page, so
+// every request is answered with the refusal text.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@
 
 #include "base/result.h"
 #include "context/app_context.h"
-#include "context/json_value.h"
+#include "shell/json_value.h"
 #include "url/url.h"
 
 namespace kavri::shell {
@@ -30,33 +30,18 @@ struct Size {
   std::uint32_t height = 0;
 };
 
-// A page's request to run a native command. Window, web view and origin come from the engine, never from
-// what the page says.
+// A page's request to run a native command. Window and origin come from the engine, never from what the
+// page says.
 struct CommandRequest {
-  std::string command;  // the command key: the facility's name, "|", the command's name
+  std::string command;  // the command key: the command group's name, "|", the command's name
   JsonValue payload;
   std::string window_label;
-  std::string webview_label;
   std::string origin;  // the requesting document's origin
 };
 
-// The scope entries of the grants that let a request through.
-struct CommandScope {
-  std::vector<JsonValue> allow;
-  std::vector<JsonValue> deny;
-};
-
-struct Command {
-  std::string name;
-  std::function<Result<void>(const CommandRequest&, const CommandScope&)> run;
-};
-
-// A facility adds commands and a script that runs in every new document before the page's own scripts.
-// Its commands run on the shell's workers, and only once the permission tables grant the request.
+// A facility adds a script that runs in every new document before the page's own scripts.
 struct Facility {
-  std::string name;
   std::string init_script;
-  std::vector<Command> commands;
 };
 
 // Called on the main thread for every top-level navigation of the window, redirects included; false

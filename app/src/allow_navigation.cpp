@@ -8,7 +8,7 @@
 namespace kavri {
 namespace {
 
-// The host is the domain itself or ends with "." + domain; the dot keeps "notstripe.com" out.
+// The host is the domain itself or ends with "." + domain; the dot keeps "not" + domain out.
 bool is_domain_or_subdomain(std::string_view host, std::string_view domain) {
   if (host == domain) {
     return true;

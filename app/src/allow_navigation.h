@@ -9,8 +9,8 @@
 
 namespace kavri {
 
-// How a refused navigation reaches the system's default handler: the hand-off facility in the program,
-// a recorder in tests.
+// How a refused navigation reaches the system's default handler: the system hand-off in the program, a
+// recorder in tests.
 class HandOff {
  public:
   virtual ~HandOff() = default;

@@ -23,7 +23,7 @@ class SystemHandOff final : public HandOff {
   Result<void> hand_off_url(std::string url) override;
 };
 
-// The hand-off facility as the shell registers it: its command and its link interceptor.
+// The hand-off facility as the shell registers it: its link interceptor.
 shell::Facility hand_off_facility();
 
 }  // namespace kavri

@@ -7,7 +7,7 @@
 
 namespace kavri {
 
-// Runs build_app_context on a new thread with an 8 MiB stack and joins it. A thread that cannot be
+// Runs build_app_context on a new thread with the larger stack and joins it. A thread that cannot be
 // started ends the program with a fatal report.
 AppContext build_context_on_own_thread(AssetStore assets);
 

@@ -17,7 +17,8 @@ constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char
 
 constexpr std::string_view kForbiddenHostCodePoints("\0\t\n\r #/:<>?@[\\]^|", 17);
 
-// Bit 0: forbidden host code point; bit 1: forbidden domain code point.
+// Bit 0: forbidden host code point (https://url.spec.whatwg.org/#forbidden-host-code-point); bit 1:
+// forbidden domain code point (https://url.spec.whatwg.org/#forbidden-domain-code-point).
 constexpr std::array<std::uint8_t, 256> kForbidden = [] {
   std::array<std::uint8_t, 256> table{};
   for (const char c : kForbiddenHostCodePoints) {
@@ -35,8 +36,8 @@ bool is_forbidden_host_code_point(char c) { return (kForbidden[static_cast<unsig
 
 bool is_forbidden_domain_code_point(char c) { return (kForbidden[static_cast<unsigned char>(c)] & 2) != 0; }
 
-// The IPv4 number parser. Values above 2^32 are clamped: every caller only compares them with smaller
-// limits.
+// IPv4 number parser: https://url.spec.whatwg.org/#ipv4-number-parser
+// Values above 2^32 are clamped: every caller only compares them with smaller limits.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   // 1.
   if (input.empty()) {
@@ -94,6 +95,7 @@ bool split_ipv4_parts(std::string_view input, std::array<std::string_view, 4>& p
   return true;
 }
 
+// Opaque-host parser: https://url.spec.whatwg.org/#concept-opaque-host-parser
 std::optional<HostKind> parse_opaque_host(std::string_view input, std::string& out) {
   // 1.
   if (std::any_of(input.begin(), input.end(), is_forbidden_host_code_point)) {
@@ -106,6 +108,7 @@ std::optional<HostKind> parse_opaque_host(std::string_view input, std::string& o
   return input.empty() ? HostKind::kEmpty : HostKind::kOpaque;
 }
 
+// Ends in a number checker: https://url.spec.whatwg.org/#ends-in-a-number
 bool ends_in_a_number(std::string_view input) {
   // 1.-2. Only the last part matters.
   if (!input.empty() && input.back() == '.') {
@@ -125,6 +128,7 @@ bool ends_in_a_number(std::string_view input) {
   return parse_ipv4_number(last).has_value();
 }
 
+// IPv4 parser: https://url.spec.whatwg.org/#concept-ipv4-parser
 std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   // 1.-3.
   std::array<std::string_view, 4> parts;
@@ -159,6 +163,7 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   return static_cast<std::uint32_t>(ipv4);
 }
 
+// IPv6 parser: https://url.spec.whatwg.org/#concept-ipv6-parser
 std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
   // 1.-4.
   std::array<std::uint16_t, 8> address{};
@@ -283,6 +288,7 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
   return address;
 }
 
+// IPv4 serializer: https://url.spec.whatwg.org/#concept-ipv4-serializer
 void serialize_ipv4(std::uint32_t address, std::string& out) {
   for (int shift = 24; shift >= 0; shift -= 8) {
     out += std::to_string((address >> shift) & 0xFF);
@@ -292,6 +298,7 @@ void serialize_ipv4(std::uint32_t address, std::string& out) {
   }
 }
 
+// IPv6 serializer: https://url.spec.whatwg.org/#concept-ipv6-serializer
 void serialize_ipv6(const std::array<std::uint16_t, 8>& address, std::string& out) {
   // 2. The first longest run of two or more zero pieces is compressed.
   std::optional<std::size_t> compress;
@@ -329,6 +336,7 @@ void serialize_ipv6(const std::array<std::uint16_t, 8>& address, std::string& ou
   }
 }
 
+// Domain to ASCII: https://url.spec.whatwg.org/#concept-domain-to-ascii
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
   // 1.-2. An ASCII domain is only lower-cased: its "xn--" labels are taken as written, not checked as
   // Punycode, so most hosts never reach the IDNA library.
@@ -353,6 +361,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
 
 }  // namespace
 
+// Host parser: https://url.spec.whatwg.org/#concept-host-parser
+// The host is serialised as it is read (https://url.spec.whatwg.org/#concept-host-serializer).
 std::optional<HostKind> parse_host(std::string_view input, bool is_opaque, std::string& out) {
   // 1.
   if (!input.empty() && input.front() == '[') {

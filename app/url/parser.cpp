@@ -14,6 +14,9 @@
 namespace kavri::url {
 namespace {
 
+// The basic URL parser's states, named as the URL Standard names them
+// (https://url.spec.whatwg.org/#concept-basic-url-parser); each case of Parser::run opens with its link,
+// and the numbered comments are the steps of that state.
 enum class State : std::uint8_t {
   kSchemeStart,
   kScheme,
@@ -383,6 +386,7 @@ std::optional<Url> Parser::run() {
     const int c = at(pointer_);
     switch (state_) {
       case State::kSchemeStart:
+        // Scheme start state: https://url.spec.whatwg.org/#scheme-start-state
         if (is_alpha(c)) {
           // 1.
           out_ += to_lower(c);
@@ -395,6 +399,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kScheme:
+        // Scheme state: https://url.spec.whatwg.org/#scheme-state
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
           // 1.
           out_ += to_lower(c);
@@ -429,6 +434,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kNoScheme:
+        // No scheme state: https://url.spec.whatwg.org/#no-scheme-state
         if (base_ == nullptr || (base_->opaque_path_ && c != '#')) {
           // 1.
           return std::nullopt;
@@ -452,6 +458,8 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kSpecialRelativeOrAuthority:
+        // Special relative or authority state:
+        // https://url.spec.whatwg.org/#special-relative-or-authority-state
         if (c == '/' && remaining().starts_with('/')) {
           // 1.
           state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -464,6 +472,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kPathOrAuthority:
+        // Path or authority state: https://url.spec.whatwg.org/#path-or-authority-state
         if (c == '/') {
           // 1.
           write_authority_start();
@@ -477,6 +486,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kRelative:
+        // Relative state: https://url.spec.whatwg.org/#relative-state
         // 1.-2. The scheme is the base's, already written.
         if (c == '/' || (url_.special_ && c == '\\')) {
           // 3.-4.
@@ -504,6 +514,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kRelativeSlash:
+        // Relative slash state: https://url.spec.whatwg.org/#relative-slash-state
         if (url_.special_ && (c == '/' || c == '\\')) {
           // 1.
           state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -521,6 +532,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kSpecialAuthoritySlashes:
+        // Special authority slashes state: https://url.spec.whatwg.org/#special-authority-slashes-state
         // 1.-2.
         state_ = State::kSpecialAuthorityIgnoreSlashes;
         if (c == '/' && remaining().starts_with('/')) {
@@ -531,6 +543,8 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kSpecialAuthorityIgnoreSlashes:
+        // Special authority ignore slashes state:
+        // https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
         if (c != '/' && c != '\\') {
           // 1.
           write_authority_start();
@@ -542,6 +556,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kAuthority:
+        // Authority state: https://url.spec.whatwg.org/#authority-state
         if (c == '@') {
           // 1.1.-1.4. Earlier "@"s become part of the credentials.
           std::string& first = password_token_seen_ ? password_ : username_;
@@ -577,6 +592,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kHost:
+        // Host state: https://url.spec.whatwg.org/#host-state
         if (c == ':' && !inside_brackets_) {
           // 2.1.-2.4.
           if (buffer().empty() || !write_host(buffer())) {
@@ -610,6 +626,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kPort:
+        // Port state: https://url.spec.whatwg.org/#port-state
         if (is_digit(c)) {
           // 1. The value is capped just past the largest port, so that long inputs cannot overflow it.
           port_value_ =
@@ -638,6 +655,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kFile:
+        // File state: https://url.spec.whatwg.org/#file-state
         // 1.-2.
         write_authority_start();
         if (c == '/' || c == '\\') {
@@ -675,6 +693,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kFileSlash:
+        // File slash state: https://url.spec.whatwg.org/#file-slash-state
         if (c == '/' || c == '\\') {
           // 1.
           start_buffer();
@@ -699,6 +718,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kFileHost:
+        // File host state: https://url.spec.whatwg.org/#file-host-state
         if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
           const std::string_view host = buffer();
           --pointer_;
@@ -727,6 +747,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kPathStart:
+        // Path start state: https://url.spec.whatwg.org/#path-start-state
         start_path();
         if (url_.special_) {
           // 1.
@@ -750,6 +771,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kPath:
+        // Path state: https://url.spec.whatwg.org/#path-state
         open_segment();
         if (c == kEof || c == '/' || (url_.special_ && c == '\\') || c == '?' || c == '#') {
           // 1.1.-1.5.
@@ -771,6 +793,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kOpaquePath:
+        // Opaque path state: https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
         if (c == '?') {
           // 1.
           start_query();
@@ -788,6 +811,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kQuery:
+        // Query state: https://url.spec.whatwg.org/#query-state
         if (c == '#') {
           // 2.4.
           start_fragment();
@@ -799,6 +823,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kFragment:
+        // Fragment state: https://url.spec.whatwg.org/#fragment-state
         if (c != kEof) {
           // 1.
           append_run(EncodeSet::kFragment, [](char) { return false; });

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +22,6 @@ std::string file(const AssetStore& store, std::string_view key) {
   const auto bytes = store.get(key);
   EXPECT_TRUE(bytes) << key;
   return bytes ? text(*bytes) : "";
-}
-
-std::span<const std::uint8_t> stream(const AssetStore& store, std::string_view key) {
-  return std::ranges::find(store.entries(), key, &AssetStore::Entry::key)->compressed;
 }
 
 TEST(AssetHandlerTest, AnswersEveryPathFromTheStore) {
@@ -87,10 +83,12 @@ TEST(AssetHandlerTest, TheWindowOriginIsTheAllowedOrigin) {
 TEST(AssetHandlerTest, ACorruptEntryFallsThroughToTheNextCandidate) {
   const AssetStore fixture = test::fixture_assets();
   const std::vector<std::uint8_t> broken = {0x11};
+  const std::vector<std::uint8_t> sub = test::fixture_stream("/sub/index.html");
+  const std::vector<std::uint8_t> index = test::fixture_stream("/index.html");
   const AssetStore::Entry entries[] = {
       {"/broken", broken},
-      {"/broken.html", stream(fixture, "/sub/index.html")},
-      {"/index.html", stream(fixture, "/index.html")},
+      {"/broken.html", sub},
+      {"/index.html", index},
   };
   const Response response =
       handle_asset_request("http://kavri.localhost/broken", kOrigin, AssetStore(entries));
@@ -99,8 +97,8 @@ TEST(AssetHandlerTest, ACorruptEntryFallsThroughToTheNextCandidate) {
 }
 
 TEST(AssetHandlerTest, NoCandidateGivesTheFailureResponse) {
-  const auto page = stream(test::fixture_assets(), "/index.html");
-  const AssetStore::Entry truncated[] = {{"/index.html", page.first(page.size() - 1)}};
+  const std::vector<std::uint8_t> page = test::fixture_stream("/index.html");
+  const AssetStore::Entry truncated[] = {{"/index.html", std::span(page).first(page.size() - 1)}};
   const struct {
     std::string_view url;
     std::string body;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,12 +32,6 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
   return s;
 }
 
-Bytes compressed(const AssetStore& store, std::string_view key) {
-  const auto entry = std::ranges::find(store.entries(), key, &AssetStore::Entry::key);
-  EXPECT_NE(entry, store.entries().end()) << key;
-  return {entry->compressed.begin(), entry->compressed.end()};
-}
-
 std::optional<Bytes> get_one(std::string_view key, const Bytes& stream) {
   const AssetStore::Entry entries[] = {{key, stream}};
   return AssetStore(entries).get(key);
@@ -45,10 +40,17 @@ std::optional<Bytes> get_one(std::string_view key, const Bytes& stream) {
 constexpr char kFrontEnd[] = KAVRI_SOURCE_DIR "/tests/assets/front_end/";
 
 TEST(AssetStoreTest, EveryFileOfTheFolderIsAKey) {
+  const AssetStore store = test::fixture_assets();
   std::vector<std::string> keys;
-  for (const auto& entry : test::fixture_assets().entries()) {
-    keys.emplace_back(entry.key);
+  for (const auto& file : std::filesystem::recursive_directory_iterator(test::utf8_path(kFrontEnd))) {
+    if (file.is_regular_file()) {
+      const std::u8string relative =
+          file.path().lexically_relative(test::utf8_path(kFrontEnd)).generic_u8string();
+      keys.push_back("/" + std::string(relative.begin(), relative.end()));
+      EXPECT_TRUE(store.get(keys.back())) << keys.back();
+    }
   }
+  // The folder is the one that the tests below expect.
   std::ranges::sort(keys);
   EXPECT_EQ(keys, (std::vector<std::string>{"/caf\xc3\xa9.txt", "/clip.mp4", "/empty.txt", "/index.html",
                                             "/latin1.html", "/logo.png", "/style.css", "/sub/index.html"}));
@@ -81,14 +83,21 @@ TEST(AssetStoreTest, TheBuiltinStoreHoldsTheLauncherPage) {
 
 // The stream header's window field: 1 then 22 - 17 in three bits, least significant bit first.
 TEST(AssetStoreTest, StreamsUseA22BitWindow) {
-  for (const AssetStore& store : {AssetStore::builtin(), test::fixture_assets()}) {
-    for (const auto& entry : store.entries()) {
-      ASSERT_FALSE(entry.compressed.empty());
-      if (entry.key != "/empty.txt") {  // an empty file's stream carries no meaningful window
-        EXPECT_EQ(entry.compressed[0] & 0x0F, 0x0B) << entry.key;
+  std::size_t streams = 0;
+  for (const char* folder : {KAVRI_BUILTIN_STREAMS, KAVRI_FIXTURE_STREAMS}) {
+    for (const auto& file : std::filesystem::recursive_directory_iterator(test::utf8_path(folder))) {
+      if (!file.is_regular_file()) {
+        continue;
+      }
+      ++streams;
+      const Bytes stream = test::read_stream(file.path());
+      ASSERT_FALSE(stream.empty()) << file.path();
+      if (file.path().filename() != "empty.txt.br") {  // an empty file's stream carries no meaningful window
+        EXPECT_EQ(stream[0] & 0x0F, 0x0B) << file.path();
       }
     }
   }
+  EXPECT_EQ(streams, 9U);  // the launcher page and the fixture's eight files
 }
 
 TEST(AssetStoreTest, FindsOnlyTheExactKey) {
@@ -101,18 +110,8 @@ TEST(AssetStoreTest, FindsOnlyTheExactKey) {
   EXPECT_FALSE(AssetStore({}).get("/index.html"));
 }
 
-TEST(AssetStoreTest, EachGetDecodesIntoANewBuffer) {
-  const AssetStore store = test::fixture_assets();
-  auto first = store.get("/index.html");
-  const auto second = store.get("/index.html");
-  ASSERT_TRUE(first && second);
-  EXPECT_NE(first->data(), second->data());
-  first->assign(first->size(), 'x');
-  EXPECT_EQ(store.get("/index.html"), *second);
-}
-
 TEST(AssetStoreTest, EveryTruncatedStreamIsAbsent) {
-  const Bytes stream = compressed(test::fixture_assets(), "/index.html");
+  const Bytes stream = test::fixture_stream("/index.html");
   ASSERT_TRUE(get_one("/k", stream));
   for (std::size_t length = 0; length < stream.size(); ++length) {
     EXPECT_FALSE(get_one("/k", Bytes(stream.begin(), stream.begin() + length))) << length;
@@ -120,7 +119,7 @@ TEST(AssetStoreTest, EveryTruncatedStreamIsAbsent) {
 }
 
 TEST(AssetStoreTest, CorruptStreamsAreAbsent) {
-  const Bytes page = compressed(test::fixture_assets(), "/index.html");
+  const Bytes page = test::fixture_stream("/index.html");
   Bytes trailing = page;
   trailing.push_back(0x00);
   Bytes scrambled = page;

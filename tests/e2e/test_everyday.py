@@ -2,7 +2,7 @@
 downloads that keep every file, find, print, reload and history keys, the context menu, permission
 questions and the desktop's notifications, and drag and drop inside the page.
 
-One program start serves the class; the last test starts it again on the same profile.
+One program start serves each class; the kept answers start it again on a profile of their own.
 """
 
 import base64
@@ -41,41 +41,21 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, capture_output=True)
 
 
-class EverydayTest(WindowCase, unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.world = World("everyday")
-        cls.manager = start_window_manager(cls.world.folder)
-        cls.notifications = NotificationServer()
-        desktop = cls.world.desktop
-        # The user's download folder is set, and does not exist yet.
-        cls.downloads = os.path.join(desktop.root, "Fetched")
-        with open(os.path.join(desktop.config, "user-dirs.dirs"), "w") as f:
-            f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
-        service = cls.world.service
-        attachment = [("Content-Disposition", 'attachment; filename="report.txt"')]
-        service.route(SERVICE_HOST, "/report", Response(REPORT, content_type="text/plain", headers=attachment))
-        service.route(SERVICE_HOST, "/broken", Response(REPORT * 50, content_type="text/plain", headers=attachment,
-                                                        cut_after=2000, delay=0.5))
-        service.route(SERVICE_HOST, "/slow", Response("late", content_type="text/plain", delay=40))
-        service.route(SERVICE_HOST, "/second", agent_page())
-        signed_in = agent_page()
-        service.route(SERVICE_HOST, "/private", lambda r: signed_in if r.headers.get("authorization") == CREDENTIALS
-                      else Response(status=401, headers=[("WWW-Authenticate", 'Basic realm="Books"')]))
-        cls.open_window()
+class EverydayCase(WindowCase):
+    """What the everyday suites share: each test answers for the standard-error lines of its own time
+    only, and the helpers that drive the window and its dialogs."""
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.world.stop()
-        cls.notifications.stop()
-        cls.manager.kill()
-        cls.manager.wait()
+    def setUp(self):
+        super().setUp()
+        self.stderr_from = {run._stderr.name: os.path.getsize(run._stderr.name) for run in self.world.runs}
 
     def tearDown(self):
-        with open(self.kavri._stderr.name, "rb") as f:
-            text = f.read().decode(errors="replace")
-        for word in ("CRITICAL", "WARNING"):
-            self.assertNotIn(word, text, "standard error has a " + word)
+        for run in self.world.runs:
+            with open(run._stderr.name, "rb") as f:
+                f.seek(self.stderr_from.get(run._stderr.name, 0))
+                text = f.read().decode(errors="replace")
+            for word in ("CRITICAL", "WARNING"):
+                self.assertNotIn(word, text, "standard error has a " + word)
 
     # helpers
 
@@ -132,6 +112,37 @@ class EverydayTest(WindowCase, unittest.TestCase):
             if name.strip() == title and w != self.kavri.window():
                 return w
         return None
+
+
+class EverydayTest(EverydayCase, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("everyday")
+        cls.manager = start_window_manager(cls.world.folder)
+        cls.notifications = NotificationServer()
+        desktop = cls.world.desktop
+        # The user's download folder is set, and does not exist yet.
+        cls.downloads = os.path.join(desktop.root, "Fetched")
+        with open(os.path.join(desktop.config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+        service = cls.world.service
+        attachment = [("Content-Disposition", 'attachment; filename="report.txt"')]
+        service.route(SERVICE_HOST, "/report", Response(REPORT, content_type="text/plain", headers=attachment))
+        service.route(SERVICE_HOST, "/broken", Response(REPORT * 50, content_type="text/plain", headers=attachment,
+                                                        cut_after=2000, delay=0.5))
+        service.route(SERVICE_HOST, "/slow", Response("late", content_type="text/plain", delay=40))
+        service.route(SERVICE_HOST, "/second", agent_page())
+        signed_in = agent_page()
+        service.route(SERVICE_HOST, "/private", lambda r: signed_in if r.headers.get("authorization") == CREDENTIALS
+                      else Response(status=401, headers=[("WWW-Authenticate", 'Basic realm="Books"')]))
+        cls.open_window()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+        cls.notifications.stop()
+        cls.manager.kill()
+        cls.manager.wait()
 
     # downloads
 
@@ -268,11 +279,16 @@ class EverydayTest(WindowCase, unittest.TestCase):
                     self.assertEqual(location(), SERVICE_ORIGIN + path)
                     decision = self.wait_event("navigation", lambda f: f[0] == SERVICE_ORIGIN + path)
                     self.assertEqual(decision[1], "allow")
-        # At the end of the history there is nowhere to go: the page stays.
-        instance = self.run_js("return 1")[0]
-        self.key("alt+Right")
-        time.sleep(QUIET)
-        self.assertEqual(self.run_js("return location.href"), (instance, SERVICE_ORIGIN + "/second"))
+        # At the end of the history there is nowhere to go: the page stays. Alt+Left after it, which
+        # goes back, shows that the keys are taken in turn, so Alt+Right has been dealt with by then.
+        pages = len(agent.instances)
+        self.begin()
+        self.key("alt+Right", "alt+Left")
+        self.wait_event("navigation", lambda f: f[0] == SERVICE_ORIGIN + "/home")
+        self.assertEqual(self.kavri.events_since(self.mark, "navigation"), [[SERVICE_ORIGIN + "/home", "allow"]],
+                         self.world.story())
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        self.assertEqual(location(), SERVICE_ORIGIN + "/home")
 
     def test_print_dialog_from_the_keys_and_from_the_page_with_a_request_open(self):
         self.fresh_page()
@@ -399,7 +415,7 @@ class EverydayTest(WindowCase, unittest.TestCase):
         self.assertIsNone(self.window_titled("Kavri"), "a dialog was left open")
 
     def test_camera_and_microphone_are_asked_for_and_one_refusal_refuses_both(self):
-        # The test build gives the engine's stand-in devices; the restart test below finds the answers kept. Each step: what the page asks for, the key
+        # The test build gives the engine's stand-in devices. Each step: what the page asks for, the key
         # that answers the dialog (None: no dialog is expected), the page's outcome, the events.
         steps = (
             ({"audio": True}, "Return", "NotAllowedError", ["asked", "block"]),  # Block is the default
@@ -427,25 +443,6 @@ class EverydayTest(WindowCase, unittest.TestCase):
             self.assertEqual([e[2] for e in events], decisions, events)
             self.assertEqual({e[0] for e in events}, {kinds}, events)
         self.assertIsNone(self.window_titled("Kavri"), "a dialog was left open")
-
-    def test_zz_decisions_survive_a_restart(self):
-        # Last: a second start on the same profile; the answers of the test above are kept.
-        self.assertEqual(self.kavri.close(), 0)
-        kavri = type(self).kavri = self.world.start_kavri()
-        agent = self.world.service.agent
-        self.assertIsNotNone(agent.wait_instance(len(agent.instances) + 1), self.world.story())
-        self.mark = kavri.mark()
-        self.assertEqual(self.run_js("return Notification.permission")[1], "granted")
-        _, located = self.run_js("""
-            return await new Promise(resolve => navigator.geolocation.getCurrentPosition(
-                () => resolve("position"), e => resolve(e.code === e.PERMISSION_DENIED ? "denied" : "error")));""")
-        self.assertEqual(located, "denied")
-        media = "return await navigator.mediaDevices.getUserMedia(%s).then(s => 'stream', e => e.name)"
-        self.assertEqual(self.run_js(media % '{"video": true}')[1], "stream")
-        self.assertEqual(self.run_js(media % '{"audio": true}')[1], "NotAllowedError")
-        self.assertEqual([e[:3] for e in kavri.events_since(0, "permission")],
-                         [["location", SERVICE_ORIGIN, "block"], ["camera", SERVICE_ORIGIN, "allow"],
-                          ["microphone", SERVICE_ORIGIN, "block"]])
 
     # drag and drop
 
@@ -480,6 +477,61 @@ class EverydayTest(WindowCase, unittest.TestCase):
         xdotool("mouseup", "1")
         dropped = wait_until(lambda: self.run_js("return window.dropped")[1], 10, step=0.3)
         self.assertEqual(dropped, "invoice 2026-001", "the page's own drop did not reach it")
+
+
+class KeptAnswersTest(EverydayCase, unittest.TestCase):
+    """The answers to the site's questions outlive the program: a profile of its own, answered and
+    started again."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("kept-answers")
+        cls.manager = start_window_manager(cls.world.folder)
+        cls.world.service.route(SERVICE_HOST, "/second", agent_page())
+        cls.open_window()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+        cls.manager.kill()
+        cls.manager.wait()
+
+    def answer(self, ask, kinds, how):
+        """Asks from a fresh page with the script ask, answers the dialog and returns the page's outcome."""
+        self.fresh_page("/second" if self.run_js("return location.pathname")[1] == "/home" else "/home")
+        self.run_js("after(() => { window.outcome = (async () => { %s })(); })" % ask)
+        self.wait_event("permission", lambda f: f == [kinds, SERVICE_ORIGIN, "asked"])
+        dialog = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
+        self.assertTrue(dialog, f"no permission dialog for {kinds}")
+        if how == "allow":
+            self.click_widget("permission-allow", dialog)
+        else:
+            xdotool("windowactivate", "--sync", str(dialog))
+            xdotool("key", how)
+        return self.run_js("return await window.outcome")[1]
+
+    def test_answers_survive_a_restart(self):
+        locate = """return await new Promise(resolve => navigator.geolocation.getCurrentPosition(
+            () => resolve("position"), e => resolve(e.code === e.PERMISSION_DENIED ? "denied" : "error")));"""
+        media = "return await navigator.mediaDevices.getUserMedia(%s).then(s => 'stream', e => e.name);"
+        asks = (  # what the page asks, the kinds the dialog names, the answer, the page's outcome
+            (locate, "location", "Return", "denied"),  # Block is the default
+            (media % '{"video": true}', "camera", "allow", "stream"),
+            (media % '{"audio": true}', "microphone", "Return", "NotAllowedError"),
+        )
+        for ask, kinds, how, outcome in asks:
+            self.assertEqual(self.answer(ask, kinds, how), outcome, kinds)
+
+        self.assertEqual(self.kavri.close(), 0)
+        kavri = type(self).kavri = self.world.start_kavri()
+        agent = self.world.service.agent
+        self.assertIsNotNone(agent.wait_instance(len(agent.instances) + 1), self.world.story())
+        self.mark = kavri.mark()
+        for ask, _, _, outcome in asks:
+            self.assertEqual(self.run_js(ask)[1], outcome, ask)
+        self.assertEqual([e[:3] for e in kavri.events_since(0, "permission")],
+                         [["location", SERVICE_ORIGIN, "block"], ["camera", SERVICE_ORIGIN, "allow"],
+                          ["microphone", SERVICE_ORIGIN, "block"]])
 
 
 if __name__ == "__main__":

@@ -58,8 +58,13 @@ class LauncherTest(unittest.TestCase):
         self.assertIsNotNone(loaded, world.story())
         self.assertTrue(wait_until(lambda: world.proxy.connects_to(SERVICE_HOST), world.TIMEOUT),
                         f"the launcher never probed the service\n{world.story()}")
-        offline = wait_until(lambda: window_brand_pixels(kavri) >= OFFLINE_BRAND_PIXELS, world.TIMEOUT, step=0.5)
-        self.assertTrue(offline, f"the window never showed the offline view\n{world.story()}")
+        # Leaving for the home page instead ends the wait at once: a probe taken for an answer fails here
+        # in seconds, not at the time-out.
+        left = lambda: kavri.wait_event("navigation", lambda f: f[0] == HOME, 0)
+        wait_until(lambda: left() or window_brand_pixels(kavri) >= OFFLINE_BRAND_PIXELS, world.TIMEOUT, step=0.5)
+        self.assertIsNone(left(), f"the window left for the home page of a service that is down\n{world.story()}")
+        self.assertGreaterEqual(window_brand_pixels(kavri), OFFLINE_BRAND_PIXELS,
+                                f"the window never showed the offline view\n{world.story()}")
         kavri.screenshot(os.path.join(artefact_folder(), "offline.png"))
 
         # Two failed attempts show the launcher's rhythm; the service starts right after the second.

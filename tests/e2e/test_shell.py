@@ -126,22 +126,12 @@ class ShellTest(WindowCase, unittest.TestCase):
         self.assertEqual(self.world.proxy.entries_for(host, self.started_at), [],
                          f"the engine connected for {host}\n{self.world.story()}")
 
-    def test_outside_link_is_cancelled_and_handed_off_once(self):
-        url = f"https://{OUTSIDE_HOST}/docs?q=1#part"
-        instance, href = self.fresh_page()
-        self.run_js(FULL_WINDOW_LINK % {"href": json.dumps(url), "target": json.dumps("")})
-        self.kavri.click_window()
-        self.assert_cancelled(url)
-        self.assert_handed_off_once(url)
-        self.assert_page_stayed(instance, href)
-        # A clicked link is where the engine would open a connection ahead of the navigation.
-        self.assert_nothing_reached(OUTSIDE_HOST)
-
-    def test_refused_requests_never_reach_their_server(self):
+    def test_refused_requests_are_handed_off_once_and_never_reach_their_server(self):
         for scheme in ("http", "https"):
             outside = f"{scheme}://{OUTSIDE_HOST}"
+            # A clicked link is also where the engine would open a connection ahead of the navigation.
             cases = [
-                ("link click", f"{outside}/clicked", lambda url: (
+                ("link click", f"{outside}/docs?q=1#part", lambda url: (
                     self.run_js(FULL_WINDOW_LINK % {"href": json.dumps(url), "target": json.dumps("")}),
                     self.kavri.click_window())),
                 ("server redirect", f"{outside}/landing", lambda url: self.navigate(
@@ -261,12 +251,20 @@ class ShellTest(WindowCase, unittest.TestCase):
         with open(note, "w") as f:
             f.write("a local file\n")
         # The allowed hosts count over http and https only: under another scheme they go nowhere either.
-        for url in ("file://" + note, "kavri-e2e-unknown:thing", f"ftp://{OUTSIDE_HOST}/file",
-                    f"ftp://{GATEWAY_HOST}/file", f"file://{SERVICE_HOST}/share",
-                    f"kavri-e2e-unknown://{SERVICE_HOST}/open"):
+        # The window decides on each of them; the engine itself drops a service page's file: links, so
+        # for those a link clicked after it and refused shows that the click was taken and let go. Only
+        # then does the lack of a hand-off mean anything.
+        after_it = "kavri-e2e-unknown:after"
+        for url, decided in (("file://" + note, after_it), ("kavri-e2e-unknown:thing", None),
+                             (f"ftp://{OUTSIDE_HOST}/file", None), (f"ftp://{GATEWAY_HOST}/file", None),
+                             (f"file://{SERVICE_HOST}/share", after_it),
+                             (f"kavri-e2e-unknown://{SERVICE_HOST}/open", None)):
             with self.subTest(url=url):
                 instance, href = self.fresh_page()
                 self.run_js(SCRIPTED_CLICK % {"href": json.dumps(url)})
+                if decided:
+                    self.run_js(SCRIPTED_CLICK % {"href": json.dumps(decided)})
+                self.assert_cancelled(decided or url)
                 time.sleep(QUIET)
                 self.assertEqual(self.new_handoffs(), [], self.world.story())
                 allowed = [f for f in self.kavri.events_since(self.mark, "navigation") if f[1] == "allow"]
@@ -398,11 +396,27 @@ class ShellTest(WindowCase, unittest.TestCase):
         instance, href = self.fresh_page()
         measure = "return [innerWidth, innerHeight, devicePixelRatio]"
         _, before = self.run_js(measure)
+        # The page notes what reaches it, so that a page left as it was means the keys came and did
+        # nothing, not that they were lost on the way. The window takes Ctrl+Shift+I and Ctrl with the
+        # wheel before the page sees them: of the first the page still sees the key let go, and a plain
+        # turn of the wheel after the others reaches it only once they have been dealt with.
+        self.run_js("""
+            window.seen = [];
+            const modifier = e => ["Control", "Shift", "Alt", "Meta"].includes(e.key);
+            addEventListener("keydown", e => { if (!modifier(e)) seen.push(e.key); }, true);
+            addEventListener("keyup", e => { if (e.key.toLowerCase() === "i") seen.push("up:i"); }, true);
+            addEventListener("wheel", e => { if (!e.ctrlKey) seen.push("wheel"); }, {capture: true, passive: true});
+            """)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(self.kavri.window())], check=True)
         for keys in ("ctrl+plus", "ctrl+equal", "ctrl+minus", "F12", "ctrl+shift+i"):
             subprocess.run(["xdotool", "key", keys], check=True)
         for _ in range(3):
             self.kavri.click_window(4, ("ctrl",))  # the wheel, turned away from the user
+        self.kavri.click_window(4)
+        arrived = lambda: self.run_js("return seen")[1]
+        expected = ["+", "=", "-", "F12", "up:i", "wheel"]
+        self.assertTrue(wait_until(lambda: arrived() == expected, WAIT, step=0.3),
+                        f"the page saw {arrived()}, not {expected}\n{self.world.story()}")
         time.sleep(QUIET)
         self.assertEqual(self.run_js(measure), (instance, before), self.world.story())
         self.assertEqual(self.kavri.window_titles(), ["Kavri"], "the keys opened another window")

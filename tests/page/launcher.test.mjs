@@ -78,10 +78,11 @@ async function until(what, condition) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
-// Opens the launcher. `answer(route, index)` plays the service for each probe; returning nothing leaves the
-// probe hanging, to be answered later through `probes[i].route`.
-async function launch(t, answer) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
+// Opens the launcher in a window of the main window's opening size, or of `viewport`. `answer(route, index)`
+// plays the service for each probe; returning nothing leaves the probe hanging, to be answered later
+// through `probes[i].route`.
+async function launch(t, answer, viewport = { width: 1280, height: 820 }) {
+  const context = await browser.newContext({ viewport });
   t.after(() => context.close());
   const page = await context.newPage();
   // The clock runs until paused; starting it a minute early leaves time to pause it at T0.
@@ -219,153 +220,98 @@ describe("the built-in file", () => {
     await expectView(CONNECTING, "the connecting view while the first probe is out");
   });
 
-  test("follows the design table", async (t) => {
+  // What the design table is for, rather than its values: the box sits in the middle of the window at
+  // the size it opens at and at its smallest, without scrolling; every text is readable against what is
+  // behind it; the button speaks in the page's font; the spinner turns evenly and without end.
+  test("centres both views in the window, without scrolling, at the opening and the smallest window size", async (t) => {
+    mkdirSync(ARTEFACTS, { recursive: true });
+    for (const [width, height] of [
+      [1280, 820],
+      [960, 640],
+    ]) {
+      const app = await launch(t, (route, index) => (index === 0 ? hang() : refuse(route)), { width, height });
+      for (const [view, name] of [
+        [CONNECTING, "connecting"],
+        [OFFLINE, "offline"],
+      ]) {
+        if (view === OFFLINE) await app.runTo(10000);
+        await app.expectView(view, name);
+        if (width === 1280) {
+          await app.page.screenshot({ path: join(ARTEFACTS, `launcher-${name}.png`), animations: "disabled" });
+        }
+        const layout = await app.page.evaluate(() => {
+          const rect = (e) => e.getBoundingClientRect();
+          const box = rect(document.querySelector(".box"));
+          const shown = [...document.querySelectorAll(".box > *")].filter((e) => !e.hidden);
+          return {
+            offCentre: [
+              Math.abs(box.left + box.width / 2 - innerWidth / 2),
+              Math.abs(box.top + box.height / 2 - innerHeight / 2),
+            ],
+            textWidth: rect(document.getElementById("msg")).width,
+            scrolls: [
+              document.scrollingElement.scrollWidth > innerWidth,
+              document.scrollingElement.scrollHeight > innerHeight,
+            ],
+            offAxis: shown.map((e) => Math.abs(rect(e).left + rect(e).width / 2 - (box.left + box.width / 2))),
+          };
+        });
+        const what = `${name} view at ${width} x ${height}`;
+        assert.ok(Math.max(...layout.offCentre) <= 1, `${what}: the box is centred (${layout.offCentre})`);
+        assert.ok(layout.textWidth <= 420, `${what}: lines are at most 420px long (${layout.textWidth})`);
+        assert.deepEqual(layout.scrolls, [false, false], `${what}: nothing scrolls`);
+        assert.ok(Math.max(...layout.offAxis) <= 1, `${what}: its parts are centred across (${layout.offAxis})`);
+      }
+    }
+  });
+
+  test("has readable text, a button in the page's font and a spinner that turns evenly without end", async (t) => {
     const { page } = await launch(t, hang);
-    const styles = await page.evaluate(() => {
-      const pick = (selector, props) => {
-        const s = getComputedStyle(document.querySelector(selector));
-        return Object.fromEntries(props.map((p) => [p, s.getPropertyValue(p)]));
+    const looks = await page.evaluate(() => {
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      const rgb = (colour) => colour.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
+      // The contrast ratio of two sRGB colours, as WCAG 2 defines it.
+      const luminance = (colour) => {
+        const [r, g, b] = rgb(colour).map((v) => {
+          const c = v / 255;
+          return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
       };
-      const turnName = getComputedStyle(document.getElementById("spin")).animationName;
-      const turn = [...document.styleSheets[0].cssRules].find(
-        (rule) => rule instanceof CSSKeyframesRule && rule.name === turnName,
-      );
+      const contrast = (a, b) => {
+        const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+        return (light + 0.05) / (dark + 0.05);
+      };
+      const page = style("body").backgroundColor;
+      const retry = document.getElementById("retry");
+      retry.hidden = false;
+      const spinner = document.getElementById("spin").getAnimations()[0];
+      const turnAt = (ms) => {
+        spinner.currentTime = ms;
+        const m = new DOMMatrix(getComputedStyle(document.getElementById("spin")).transform);
+        return Math.round((Math.atan2(m.b, m.a) * 180) / Math.PI);
+      };
       return {
-        html: pick("html", ["height", "margin-top", "margin-left"]),
-        body: pick("body", [
-          "height",
-          "margin-top",
-          "margin-left",
-          "display",
-          "place-items",
-          "background-color",
-          "color",
-          "font-size",
-          "line-height",
-          "font-family",
-        ]),
-        box: pick(".box", [
-          "text-align",
-          "max-width",
-          "padding-top",
-          "padding-left",
-          "display",
-          "flex-direction",
-          "row-gap",
-          "align-items",
-        ]),
-        mark: pick(".mark", [
-          "width",
-          "height",
-          "border-top-left-radius",
-          "background-color",
-          "color",
-          "display",
-          "place-items",
-          "font-weight",
-          "font-size",
-        ]),
-        heading: pick("h1", ["font-size", "margin-top", "margin-bottom"]),
-        paragraph: pick("p", ["margin-top", "margin-bottom", "color"]),
-        button: pick("button", [
-          "height",
-          "padding-top",
-          "padding-bottom",
-          "padding-left",
-          "padding-right",
-          "border-top-left-radius",
-          "border-top-style",
-          "background-color",
-          "color",
-          "font-family",
-          "font-size",
-          "font-weight",
-          "cursor",
-        ]),
-        spinner: pick(".spin", [
-          "width",
-          "height",
-          "border-top-width",
-          "border-bottom-style",
-          "border-bottom-color",
-          "border-top-color",
-          "border-top-left-radius",
-          "animation-duration",
-          "animation-timing-function",
-          "animation-iteration-count",
-        ]),
-        turn: turn?.cssText.replace(/\s+/g, " ").replace(turnName, "NAME"),
+        contrast: {
+          heading: contrast(style("h1").color, page),
+          paragraph: contrast(style("p").color, page),
+          mark: contrast(style(".mark").color, style(".mark").backgroundColor),
+          button: contrast(style("button").color, style("button").backgroundColor),
+        },
+        buttonFont: [style("button").fontFamily, style("button").fontSize],
+        pageFont: [style("body").fontFamily, style("body").fontSize],
+        arcStandsOut: contrast(style(".spin").borderTopColor, style(".spin").borderBottomColor) > 1.5,
+        turns: [turnAt(0), turnAt(200), turnAt(400), turnAt(600), turnAt(800 * 1000 + 200)],
+        endless: spinner.effect.getComputedTiming().iterations,
       };
     });
-    const font = 'system-ui, -apple-system, "Segoe UI", sans-serif';
-    const brand = "rgb(14, 107, 82)";
-    const white = "rgb(255, 255, 255)";
-    assert.deepEqual(styles, {
-      html: { height: "820px", "margin-top": "0px", "margin-left": "0px" },
-      body: {
-        height: "820px",
-        "margin-top": "0px",
-        "margin-left": "0px",
-        display: "grid",
-        "place-items": "center",
-        "background-color": "rgb(246, 247, 245)",
-        color: "rgb(22, 32, 28)",
-        "font-size": "15px",
-        "line-height": "22.5px",
-        "font-family": font,
-      },
-      box: {
-        "text-align": "center",
-        "max-width": "420px",
-        "padding-top": "24px",
-        "padding-left": "24px",
-        display: "flex",
-        "flex-direction": "column",
-        "row-gap": "14px",
-        "align-items": "center",
-      },
-      mark: {
-        width: "56px",
-        height: "56px",
-        "border-top-left-radius": "14px",
-        "background-color": brand,
-        color: white,
-        display: "grid",
-        "place-items": "center",
-        "font-weight": "700",
-        "font-size": "26px",
-      },
-      heading: { "font-size": "22px", "margin-top": "0px", "margin-bottom": "0px" },
-      paragraph: { "margin-top": "0px", "margin-bottom": "0px", color: "rgb(91, 102, 97)" },
-      button: {
-        height: "42px",
-        "padding-top": "0px",
-        "padding-bottom": "0px",
-        "padding-left": "20px",
-        "padding-right": "20px",
-        "border-top-left-radius": "8px",
-        "border-top-style": "none",
-        "background-color": brand,
-        color: white,
-        "font-family": font,
-        "font-size": "15px",
-        "font-weight": "600",
-        cursor: "pointer",
-      },
-      spinner: {
-        width: "22px",
-        height: "22px",
-        "border-top-width": "3px",
-        "border-bottom-style": "solid",
-        "border-bottom-color": "rgb(207, 227, 220)",
-        "border-top-color": brand,
-        "border-top-left-radius": "50%",
-        "animation-duration": "0.8s",
-        "animation-timing-function": "linear",
-        "animation-iteration-count": "infinite",
-      },
-      turn: "@keyframes NAME { 100% { transform: rotate(360deg); } }",
-    });
+    for (const [text, ratio] of Object.entries(looks.contrast)) {
+      assert.ok(ratio >= 4.5, `${text}: contrast ${ratio.toFixed(2)} is below 4.5:1`);
+    }
+    assert.deepEqual(looks.buttonFont, looks.pageFont, "the button speaks in the page's font");
+    assert.ok(looks.arcStandsOut, "the spinner's arc stands out from its track");
+    assert.deepEqual(looks.turns, [0, 90, 180, -90, 90], "a quarter turn every 0.2 s, a thousand turns on");
+    assert.equal(looks.endless, Infinity);
   });
 
   test("never displays an element with the hidden attribute, whatever its other rules", async (t) => {
@@ -524,19 +470,5 @@ describe("for assistive technology and the keyboard", () => {
     await page.keyboard.press("Enter");
     await app.expectView(CONNECTING, "Enter on the button starts an attempt");
     await app.expectPings([0, 500]);
-  });
-});
-
-describe("screenshots", () => {
-  test("of both views at 1280 x 820", async (t) => {
-    mkdirSync(ARTEFACTS, { recursive: true });
-    const app = await launch(t, (route, index) => (index === 0 ? hang() : refuse(route)));
-    await app.expectView(CONNECTING, "connecting");
-    await app.page.screenshot({ path: join(ARTEFACTS, "launcher-connecting.png"), animations: "disabled" });
-    await app.runTo(10000);
-    await app.expectView(OFFLINE, "offline");
-    await app.page.screenshot({ path: join(ARTEFACTS, "launcher-offline.png"), animations: "disabled" });
-    const size = await app.page.evaluate(() => [innerWidth, innerHeight]);
-    assert.deepEqual(size, [1280, 820]);
   });
 });

@@ -147,7 +147,6 @@ gboolean Bridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue* mes
       .command = text_of(property(message, "command").get()),
       .payload = to_json(property(message, "payload").get(), 0),
       .window_label = bridge->label_,
-      .webview_label = bridge->label_,
       .origin = text_of(property(message, "origin").get()),
   };
   WebKitScriptMessageReply* pending = Reply::retain(reply).release();

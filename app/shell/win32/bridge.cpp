@@ -118,7 +118,6 @@ void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
       .command = std::move(message->command),
       .payload = std::move(message->payload),
       .window_label = label_,
-      .webview_label = label_,
       .origin = sender ? origin_of(*sender) : std::string(),
   };
   const std::int64_t answer_id = message->id;

@@ -1,5 +1,4 @@
-// A JSON value as the context carries it: facility settings and permission scope entries. Built in code,
-// never parsed, so it needs no more than the data and equality.
+// A JSON value as a page message carries it: what the bridge's reader makes of a command's payload.
 #pragma once
 
 #include <cstddef>
