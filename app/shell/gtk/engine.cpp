@@ -74,8 +74,8 @@ Result<void> Engine::start() {
   // accessibility bus by the program name, which is also the window's class on X11 (the desktop entry's
   // StartupWMClass). The identifier stays its application id (on Wayland, the window's app id) and icon.
   const std::string& identifier = state_.context.config.identity.identifier;
-  const auto& product_name = state_.context.config.identity.product_name;
-  const std::string& name = product_name && !product_name->empty() ? *product_name : identifier;
+  const std::string& product_name = state_.context.config.identity.product_name;
+  const std::string& name = product_name.empty() ? identifier : product_name;
   g_set_prgname(name.c_str());
   g_set_application_name(name.c_str());
   if (!gtk_init_check()) {
