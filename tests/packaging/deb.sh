@@ -66,9 +66,9 @@ if [ "$status" -ne 0 ]; then
   fail "the installed program ended with status $status; its standard error:"
   cat "$work/stderr"
 fi
-# What it left in the home: its browsing profile, besides what the web engine's sandbox and the
-# desktop's settings cache keep for every program that uses them.
-left=$(cd "$HOME" && find . -type f | grep -v -E '^\./(\.local/share|\.cache)/com\.pellora\.kavri/|^\./\.cache/\.flatpak/webkit-[0-9-]+/bwrapinfo\.json$|^\./\.cache/dconf/user$' || true)
+# What it left in the home: its browsing profile, besides what the web engine's sandbox, the desktop's
+# settings cache and the spell checker's personal word lists keep for every program that uses them.
+left=$(cd "$HOME" && find . -type f | grep -v -E '^\./(\.local/share|\.cache)/com\.pellora\.kavri/|^\./\.cache/\.flatpak/webkit-[0-9-]+/bwrapinfo\.json$|^\./\.cache/dconf/user$|^\./\.config/enchant/[^/]+\.(dic|exc)$' || true)
 [ -z "$left" ] || fail "the program left files outside its browsing profile: $left"
 [ -d "$HOME/.local/share/$id" ] || fail "no browsing profile in ~/.local/share/$id"
 
