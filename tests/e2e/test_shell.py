@@ -392,6 +392,26 @@ class ShellTest(WindowCase, unittest.TestCase):
         self.assertEqual(self.new_handoffs(), [], self.world.story())
         self.assert_page_stayed(instance, href)
 
+    def test_messages_past_the_readers_limits_get_no_answer(self):
+        # Sent as the entry point sends them, but too large (over 1 MiB) and too deep (40 arrays): the
+        # shell reads neither, so only the well-formed message after them is answered.
+        instance, href = self.fresh_page()
+        _, answers = self.run_js("""
+            const answers = [];
+            window.addEventListener("kavri:answer", (e) => answers.push(JSON.parse(e.detail)));
+            const send = (detail) => window.dispatchEvent(new CustomEvent("kavri:invoke", { detail }));
+            send(JSON.stringify({ id: 901, command: "window|large", payload: "a".repeat(1 << 20) }));
+            send('{"id": 902, "command": "window|deep", "payload": ' + "[".repeat(40) + "]".repeat(40) + "}");
+            send(JSON.stringify({ id: 903, command: "window|small", payload: null }));
+            for (let i = 0; i < 200 && !answers.some(a => a.id === 903); i++) {
+              await new Promise(resolve => setTimeout(resolve, 50));
+            }
+            return answers.map(a => [a.id, a.ok, a.error]);
+            """)
+        self.assertEqual(answers, [[903, False, "Command window|small not allowed by ACL"]], self.world.story())
+        self.assertEqual(self.kavri.events_since(self.mark, "command"), [["window|small", SERVICE_ORIGIN, "refused"]])
+        self.assert_page_stayed(instance, href)
+
     def test_zoom_and_inspector_keys_leave_the_page_as_it_was(self):
         instance, href = self.fresh_page()
         measure = "return [innerWidth, innerHeight, devicePixelRatio]"

@@ -2,23 +2,28 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "shell/gtk/engine.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/test_hooks.h"
+#include "shell/page_message.h"
 
 namespace kavri::shell::gtk {
 namespace {
 
 // The page-side entry point, in the page's own world. It only passes text to the bridge script and
-// back, so nothing the page does to its own objects reaches the shell.
+// back, so nothing the page does to its own objects reaches the shell. Messages and answers are the
+// shell's page messages, as on every engine.
 constexpr char kEntryScript[] = R"js((() => {
   const pending = new Map();
   let last = 0;
   window.addEventListener("kavri:answer", (event) => {
     if (typeof event.detail !== "string") return;
     const answer = JSON.parse(event.detail);
+    if (!answer || typeof answer !== "object" || answer.kavri !== 1) return;
     const waiting = pending.get(answer.id);
     if (!waiting) return;
     pending.delete(answer.id);
@@ -34,20 +39,17 @@ constexpr char kEntryScript[] = R"js((() => {
   Object.defineProperty(window, "__KAVRI__", { value: Object.freeze({ invoke }) });
 })();)js";
 
-// The bridge script, in the isolated world: the only code that can reach the message handler. The
-// origin it sends is its own document's (self.origin), read in a world the page cannot touch; the
-// address's origin would credit a sandboxed frame with its host, and a srcdoc frame with nobody.
+// The bridge script, in the isolated world: the only code that can reach the message handler. It
+// passes the page's text on unread, with the origin of its own document (self.origin), read in a world
+// the page cannot touch; the address's origin would credit a sandboxed frame with its host, and a
+// srcdoc frame with nobody. A message that the shell does not take gets no answer.
 constexpr char kBridgeScript[] = R"js((() => {
   const handler = window.webkit.messageHandlers.kavri;
   window.addEventListener("kavri:invoke", (event) => {
     if (typeof event.detail !== "string") return;
-    let request;
-    try { request = JSON.parse(event.detail); } catch (e) { return; }
-    const answer = (result) => window.dispatchEvent(
-      new CustomEvent("kavri:answer", { detail: JSON.stringify({ id: request.id, ...result }) }));
-    handler.postMessage({ command: String(request.command), payload: request.payload, origin: self.origin })
-      .then((value) => answer({ ok: true, value }),
-            (error) => answer({ ok: false, error: String(error && error.message !== undefined ? error.message : error) }));
+    handler.postMessage({ message: event.detail, origin: self.origin }).then((answer) => {
+      if (typeof answer === "string") window.dispatchEvent(new CustomEvent("kavri:answer", { detail: answer }));
+    }, () => {});
   });
 })();)js";
 
@@ -61,51 +63,18 @@ GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
   return GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
 }
 
-std::string text_of(JSCValue* value) {
+// The text of a string value, unless it is longer than any page message may be: a string of more
+// UTF-16 units than the limit has at least as many bytes, and is not copied out of the page's engine.
+std::optional<std::string> bounded_text(JSCValue* value) {
   if (!jsc_value_is_string(value)) {
-    return {};
+    return std::nullopt;
+  }
+  const auto length = property(value, "length");
+  if (jsc_value_to_double(length.get()) > static_cast<double>(kMaxPageMessageSize)) {
+    return std::nullopt;
   }
   const GText text(jsc_value_to_string(value));
-  return text ? std::string(text.get()) : std::string();
-}
-
-// A payload deeper than this is cut off at null, so a hostile page cannot exhaust the stack.
-constexpr int kMaxDepth = 32;
-
-JsonValue to_json(JSCValue* value, int depth) {
-  if (depth > kMaxDepth || jsc_value_is_null(value) || jsc_value_is_undefined(value)) {
-    return {nullptr};
-  }
-  if (jsc_value_is_boolean(value)) {
-    return {jsc_value_to_boolean(value) != FALSE};
-  }
-  if (jsc_value_is_number(value)) {
-    return {jsc_value_to_double(value)};
-  }
-  if (jsc_value_is_string(value)) {
-    return {text_of(value)};
-  }
-  if (jsc_value_is_array(value)) {
-    JsonArray items;
-    const auto length = property(value, "length");
-    const std::int32_t count = jsc_value_to_int32(length.get());
-    for (std::int32_t i = 0; i < count; ++i) {
-      const auto item = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, i));
-      items.push_back(to_json(item.get(), depth + 1));
-    }
-    return {std::move(items)};
-  }
-  if (jsc_value_is_object(value)) {
-    JsonObject members;
-    char** names = jsc_value_object_enumerate_properties(value);
-    for (char** name = names; name != nullptr && *name != nullptr; ++name) {
-      const auto member = property(value, *name);
-      members.emplace(*name, to_json(member.get(), depth + 1));
-    }
-    g_strfreev(names);
-    return {std::move(members)};
-  }
-  return {nullptr};
+  return text ? std::optional<std::string>(text.get()) : std::nullopt;
 }
 
 }  // namespace
@@ -136,38 +105,50 @@ Bridge::Bridge(App::State& state, std::string label)
 }
 
 // Every request goes to the workers, where the permission check comes before anything else; the answer
-// comes back to the main thread, which alone may touch the reply.
+// comes back to the main thread, which alone may touch the reply. The page's text is read with the
+// engine-neutral reader, whose size and depth limits hold for every engine.
 gboolean Bridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue* message,
                             WebKitScriptMessageReply* reply, gpointer self) noexcept {
-  auto* bridge = static_cast<Bridge*>(self);
-  if (!jsc_value_is_object(message)) {
-    return FALSE;
+  try {
+    return static_cast<Bridge*>(self)->take(message, reply) ? TRUE : FALSE;
+  } catch (...) {
+    webkit_script_message_reply_return_error_message(reply, "refused");
+    return TRUE;
+  }
+}
+
+bool Bridge::take(JSCValue* message, WebKitScriptMessageReply* reply) {
+  const std::optional<std::string> text =
+      jsc_value_is_object(message) ? bounded_text(property(message, "message").get()) : std::nullopt;
+  std::optional<PageMessage> read = text ? parse_page_message(*text) : std::nullopt;
+  const std::optional<std::string> origin =
+      jsc_value_is_object(message) ? bounded_text(property(message, "origin").get()) : std::nullopt;
+  if (!read || !origin) {
+    webkit_script_message_reply_return_error_message(reply, "not a page message");
+    return true;
   }
   CommandRequest request{
-      .command = text_of(property(message, "command").get()),
-      .payload = to_json(property(message, "payload").get(), 0),
-      .window_label = bridge->label_,
-      .origin = text_of(property(message, "origin").get()),
+      .command = std::move(read->command),
+      .payload = std::move(read->payload),
+      .window_label = label_,
+      .origin = *origin,
   };
   WebKitScriptMessageReply* pending = Reply::retain(reply).release();
   JSCContext* context = GObjectPtr<JSCContext>::retain(jsc_value_get_context(message)).release();
-  const CommandBridge* commands = &bridge->state_.bridge;
-  bridge->state_.workers.post([commands, request = std::move(request), pending, context]() mutable {
+  const CommandBridge* commands = &state_.bridge;
+  state_.workers.post([commands, id = read->id, request = std::move(request), pending, context]() mutable {
     Result<void> result = commands->dispatch(request);
+    std::string answer = answer_message(id, result);
     post_to_main([key = std::move(request.command), origin = std::move(request.origin),
-                  result = std::move(result), pending, context] {
-      const Reply answer = Reply::adopt(pending);
+                  refused = !result.ok(), answer = std::move(answer), pending, context] {
+      const Reply reply = Reply::adopt(pending);
       const auto js = GObjectPtr<JSCContext>::adopt(context);
-      test_hooks::command(key, origin, !result.ok());
-      if (result.ok()) {
-        const auto null = GObjectPtr<JSCValue>::adopt(jsc_value_new_null(js.get()));
-        webkit_script_message_reply_return_value(answer.get(), null.get());
-      } else {
-        webkit_script_message_reply_return_error_message(answer.get(), result.error().message.c_str());
-      }
+      test_hooks::command(key, origin, refused);
+      const auto text = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(js.get(), answer.c_str()));
+      webkit_script_message_reply_return_value(reply.get(), text.get());
     });
   });
-  return TRUE;
+  return true;
 }
 
 }  // namespace kavri::shell::gtk

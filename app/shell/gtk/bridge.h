@@ -3,10 +3,10 @@
 // alone. The bridge script reads the document's origin itself, so a page cannot pass off another one.
 #pragma once
 
-#include <webkit/webkit.h>
-
 #include <optional>
 #include <string>
+
+#include <webkit/webkit.h>
 
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
@@ -25,6 +25,8 @@ class Bridge {
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self) noexcept;
+  // Takes the page's message and answers it, now or from a worker; true once the reply is taken care of.
+  bool take(JSCValue* message, WebKitScriptMessageReply* reply);
 
   App::State& state_;
   std::string label_;
