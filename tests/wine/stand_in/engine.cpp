@@ -517,8 +517,10 @@ namespace {
 struct Filter {
   std::string pattern;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
-  // Absent for the deprecated call: "It will cause the WebResourceRequested event to fire only for the
-  // main frame and its same-origin iframes" (its reference).
+  // Absent for the deprecated call, which "does not behave as expected for iframes" (its reference): it
+  // fires "only for the main frame and its same-origin iframes", while ICoreWebView2_22's filter is there
+  // "to receive WebResourceRequested events for service workers, shared workers and different origin
+  // iframes" (the reference of ICoreWebView2_22).
   std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> kinds;
 
   bool covers(Source source) const {
