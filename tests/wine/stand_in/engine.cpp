@@ -479,11 +479,12 @@ bool matches(std::string_view pattern, std::string_view text) {
 
 }  // namespace
 
-// Every dialog box of this thread (a message box is one), as its OK button closes it.
-void dismiss_dialogs() {
+// Every dialog box of this thread (a message box is one), as its OK button closes it; how many there were.
+int dismiss_dialogs() {
+  int closed = 0;
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND window, LPARAM) -> BOOL {
+      [](HWND window, LPARAM count) -> BOOL {
         char class_name[16] = "";
         GetClassNameA(window, class_name, sizeof class_name);
         if (std::string_view(class_name) == "#32770" && IsWindowVisible(window)) {
@@ -491,10 +492,12 @@ void dismiss_dialogs() {
           GetWindowTextA(window, title, sizeof title);
           journal("dialog " + quote(title));
           PostMessageW(window, WM_COMMAND, IDOK, 0);
+          ++*reinterpret_cast<int*>(count);
         }
         return TRUE;
       },
-      0);
+      reinterpret_cast<LPARAM>(&closed));
+  return closed;
 }
 
 bool parse_source(const std::string& word, Source* source) {
