@@ -198,7 +198,7 @@ case("navigation: three refused links, each handed off exactly once",
 # The hand-off runs once the engine has its answer: a scheme without a handler brings up the system's
 # error box, which must not come up inside the engine's event.
 case("hand-off: the system's error box for a scheme without a handler comes up after the engine's answer",
-     ["navigate tel:+15550100", "wait 1500", "dismiss-dialog"],
+     ["navigate tel:+15550100", "dismiss-dialog"],
      expect=['raise NavigationStartingArgs#2 "tel:+15550100"*', "answer NavigationStartingArgs#2 cancel=1",
              "step dismiss-dialog", 'dialog "Error"'])
 

@@ -479,11 +479,12 @@ bool matches(std::string_view pattern, std::string_view text) {
 
 }  // namespace
 
-// Every dialog box of this thread (a message box is one), as its OK button closes it.
-void dismiss_dialogs() {
+// Every dialog box of this thread (a message box is one), as its OK button closes it; how many there were.
+int dismiss_dialogs() {
+  int closed = 0;
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND window, LPARAM) -> BOOL {
+      [](HWND window, LPARAM count) -> BOOL {
         char class_name[16] = "";
         GetClassNameA(window, class_name, sizeof class_name);
         if (std::string_view(class_name) == "#32770" && IsWindowVisible(window)) {
@@ -491,10 +492,12 @@ void dismiss_dialogs() {
           GetWindowTextA(window, title, sizeof title);
           journal("dialog " + quote(title));
           PostMessageW(window, WM_COMMAND, IDOK, 0);
+          ++*reinterpret_cast<int*>(count);
         }
         return TRUE;
       },
-      0);
+      reinterpret_cast<LPARAM>(&closed));
+  return closed;
 }
 
 bool parse_source(const std::string& word, Source* source) {
@@ -517,8 +520,10 @@ namespace {
 struct Filter {
   std::string pattern;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
-  // Absent for the deprecated call: "It will cause the WebResourceRequested event to fire only for the
-  // main frame and its same-origin iframes" (its reference).
+  // Absent for the deprecated call, which "does not behave as expected for iframes" (its reference): it
+  // fires "only for the main frame and its same-origin iframes", while ICoreWebView2_22's filter is there
+  // "to receive WebResourceRequested events for service workers, shared workers and different origin
+  // iframes" (the reference of ICoreWebView2_22).
   std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> kinds;
 
   bool covers(Source source) const {

@@ -21,8 +21,8 @@ class WebView;
 enum class Source { kMainFrame, kSameOriginFrame, kCrossOriginFrame, kSharedWorker, kServiceWorker };
 bool parse_source(const std::string& word, Source* source);
 
-// Closes the thread's dialog boxes, each journaled with its title.
-void dismiss_dialogs();
+// Closes the thread's dialog boxes, each journaled with its title; returns how many.
+int dismiss_dialogs();
 
 struct Scenario {
   // Directives, in force from the start.

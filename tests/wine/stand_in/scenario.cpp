@@ -26,7 +26,8 @@
 //   message <source origin> <json>     a web message of the top-level document
 //   frame-message <source> <json>      a frame's
 //   browser-process-fails | render-process-fails   ProcessFailed of that kind
-//   dismiss-dialog                     the thread's dialog boxes are closed with OK
+//   dismiss-dialog                     the thread's dialog boxes are closed with OK, once one is up
+//                                      (up to 10 s; "no dialog" then)
 //   resize <w> <h> | move <x> <y> | minimise | restore
 //   dpi-change <dpi> <left> <top> <right> <bottom>   WM_DPICHANGED with that suggested rectangle
 //   report-window                      the window's sizes and the controller's state to the journal
@@ -279,7 +280,14 @@ void Engine::run_step(std::size_t at) {
   } else if (word == "render-process-fails") {
     render_process_fails();
   } else if (word == "dismiss-dialog") {
-    dismiss_dialogs();
+    // The system's dialog comes up in its own time: the step waits for it.
+    static int tries = 0;
+    if (dismiss_dialogs() == 0 && ++tries < 100) {
+      post_after(100, [this, at] { run_step(at); });
+      return;
+    }
+    if (tries == 100) journal("no dialog");
+    tries = 0;
   } else if (word == "resize") {
     int width = 0;
     int height = 0;
