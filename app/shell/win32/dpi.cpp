@@ -1,26 +1,12 @@
 #include "shell/win32/dpi.h"
 
+#include "base/system_function_win32.h"
+
 namespace kavri::shell::win32 {
-namespace {
-
-template <class Fn>
-Fn lookup(const wchar_t* library, const char* name) {
-  HMODULE module = GetModuleHandleW(library);
-  if (module == nullptr) {
-    module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  }
-  if (module == nullptr) {
-    return nullptr;
-  }
-  // GetProcAddress returns a generic function pointer; the cast through void* names the real type.
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-}  // namespace
 
 UINT dpi_of(HWND window) {
   using GetDpiFn = UINT(WINAPI*)(HWND);
-  static const auto kGetDpiForWindow = lookup<GetDpiFn>(L"user32.dll", "GetDpiForWindow");
+  static const auto kGetDpiForWindow = system_function<GetDpiFn>(L"user32.dll", "GetDpiForWindow");
   if (kGetDpiForWindow != nullptr) {
     if (const UINT dpi = kGetDpiForWindow(window); dpi != 0) {
       return dpi;
@@ -36,7 +22,8 @@ UINT dpi_of(HWND window) {
 
 int metric_at(int index, UINT dpi) {
   using GetMetricFn = int(WINAPI*)(int, UINT);
-  static const auto kGetSystemMetricsForDpi = lookup<GetMetricFn>(L"user32.dll", "GetSystemMetricsForDpi");
+  static const auto kGetSystemMetricsForDpi =
+      system_function<GetMetricFn>(L"user32.dll", "GetSystemMetricsForDpi");
   if (kGetSystemMetricsForDpi != nullptr) {
     return kGetSystemMetricsForDpi(index, dpi);
   }
@@ -45,7 +32,8 @@ int metric_at(int index, UINT dpi) {
 
 SIZE outer_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {
   using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const auto kAdjustWindowRectExForDpi = lookup<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  static const auto kAdjustWindowRectExForDpi =
+      system_function<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
   RECT rect{0, 0, width, height};
   if (kAdjustWindowRectExForDpi == nullptr ||
       !kAdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi)) {
