@@ -1,6 +1,5 @@
 #include "shell/gtk/bridge.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include "shell/fault.h"
 #include "shell/gtk/gobject_ptr.h"

@@ -327,24 +327,24 @@ bool WebWindow::decide_failed_load(const char* uri, GError* error) {
     allowed_uri_.clear();
     return true;
   }
-  return fail_load(uri_text, fault_of(error));
+  fail_load(uri_text, fault_of(error));
+  return true;
 }
 
 // Any other failure of a top-level load: one that was let through undecided (a URL the engine cannot
 // load: mailto:, tel:, unknown schemes) is decided now, and a refused one leaves the window on the page
 // it showed. An allowed page that did not come shows the window's fault view, never the engine's bare
 // error text.
-bool WebWindow::fail_load(std::string_view uri, Fault fault) {
+void WebWindow::fail_load(std::string_view uri, Fault fault) {
   const bool already_allowed = uri == allowed_uri_;
   allowed_uri_.clear();
   if (!already_allowed) {
     const auto target = url::parse(uri);
     if (!target || !decide_top_level(*target)) {
-      return true;
+      return;
     }
   }
   show_fault(fault, uri, 0);
-  return true;
 }
 
 void WebWindow::show_fault(Fault fault, std::string_view uri, unsigned status) {

@@ -46,7 +46,7 @@ class WebWindow final : public Window {
   bool decide_navigation(WebKitNavigationPolicyDecision* decision);
   bool decide_response(WebKitResponsePolicyDecision* decision);
   bool decide_failed_load(const char* uri, GError* error);
-  bool fail_load(std::string_view uri, Fault fault);
+  void fail_load(std::string_view uri, Fault fault);
   void show_fault(Fault fault, std::string_view uri, unsigned status);
   void check_error_answer();
   // Asks the navigation handler about a navigation known to be top-level; true lets it go on.
