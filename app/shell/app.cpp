@@ -54,12 +54,13 @@ Result<StartPage> start_page(std::string_view page) {
 }
 
 void App::State::close_all_windows() {
-  // Each window goes as a closed one does, the last ending the loop; the map lets go of each first.
-  while (!windows.empty()) {
-    const std::unique_ptr<Window> closed = std::move(windows.begin()->second);
-    windows.erase(windows.begin());
+  if (windows.empty()) {
+    end_loop();  // asked before the first window: the loop ends all the same
   }
-  end_loop();
+  // Each window goes as a closed one does, the last ending the loop.
+  while (!windows.empty()) {
+    window_closed(std::string(windows.begin()->first));
+  }
 }
 
 // What a window's handlers hold (the running application among them) goes with the last window.

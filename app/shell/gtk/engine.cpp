@@ -39,12 +39,17 @@ Result<std::string> page_guard_folder() {
   return std::string(guard_folder.get());
 }
 
-Result<std::string> make_folder(const char* parent, const std::string& identifier) {
+// The program's folder under one of the user's base folders.
+std::string folder_of(const char* parent, const std::string& identifier) {
   const GText path(g_build_filename(parent, identifier.c_str(), nullptr));
-  if (g_mkdir_with_parents(path.get(), 0700) != 0) {
-    return Error{"cannot create the folder " + std::string(path.get()) + ": " + g_strerror(errno)};
+  return path.get();
+}
+
+Result<std::string> make_folder(std::string path) {
+  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
+    return Error{"cannot create the folder " + path + ": " + g_strerror(errno)};
   }
-  return std::string(path.get());
+  return path;
 }
 
 // Every download belongs to the window whose page started it; one without a window is not kept.
@@ -84,8 +89,8 @@ Result<void> Engine::start() {
   if (!g_application_id_is_valid(identifier.c_str())) {
     return Error{"invalid application identifier \"" + identifier + "\""};
   }
-  const GText profile(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
-  if (!profile_.claim(identifier, profile.get(), [this] { return state_.open_another_window(); })) {
+  profile_folder_ = folder_of(g_get_user_data_dir(), identifier);
+  if (!profile_.claim(identifier, profile_folder_, [this] { return state_.open_another_window(); })) {
     handed_over_ = true;
     return {};
   }
@@ -111,18 +116,17 @@ Result<void> Engine::start() {
   return {};
 }
 
-// The profile is shared by every window and every running copy: cookies in SQLite in the data folder,
-// so that they survive a restart.
+// The profile, the one this process claimed, is shared by its every window: cookies in SQLite in the
+// data folder, so that they survive a restart.
 Result<WebKitNetworkSession*> Engine::network_session() {
   if (network_session_) {
     return network_session_.get();
   }
-  const std::string& identifier = state_.context.config.identity.identifier;
-  auto data = make_folder(g_get_user_data_dir(), identifier);
+  auto data = make_folder(profile_folder_);
   if (!data) {
     return data.error();
   }
-  auto cache = make_folder(g_get_user_cache_dir(), identifier);
+  auto cache = make_folder(folder_of(g_get_user_cache_dir(), state_.context.config.identity.identifier));
   if (!cache) {
     return cache.error();
   }

@@ -50,6 +50,7 @@ class Engine final : public shell::Engine {
  private:
   App::State& state_;
   ProfileClaim profile_;
+  std::string profile_folder_;  // the data folder that the claim holds and the network session uses
   bool handed_over_ = false;
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;
