@@ -19,6 +19,23 @@ WAIT = 40  # a bound on waiting for something that must happen; a busy machine m
 UNTRUSTED_HOST = "untrusted." + GATEWAY_HOST
 
 
+# Opens the database name with its one store, "entries", asks the store one request in a transaction of
+# the given mode, and gives the request's result once the transaction has completed.
+ENTRIES = """
+const entries = (name, mode, ask) => new Promise((resolve, reject) => {
+    const open = indexedDB.open(name, 1);
+    open.onupgradeneeded = () => open.result.createObjectStore("entries");
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+        const tx = open.result.transaction("entries", mode);
+        const request = ask(tx.objectStore("entries"));
+        tx.oncomplete = () => { open.result.close(); resolve(request.result); };
+        tx.onerror = () => reject(tx.error);
+    };
+});
+"""
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, capture_output=True)
 
@@ -185,34 +202,15 @@ class LoadFailureTest(FaultCase):
 
 
 class EndTest(FaultCase):
-    STORE = """
+    STORE = ENTRIES + """
         document.cookie = "kept=" + %(value)s + "; max-age=86400; path=/";
         localStorage.setItem("kept", %(value)s);
-        await new Promise((resolve, reject) => {
-            const open = indexedDB.open("books", 1);
-            open.onupgradeneeded = () => open.result.createObjectStore("entries");
-            open.onerror = () => reject(open.error);
-            open.onsuccess = () => {
-                const tx = open.result.transaction("entries", "readwrite");
-                tx.objectStore("entries").put(%(value)s, "kept");
-                tx.oncomplete = resolve;
-                tx.onerror = () => reject(tx.error);
-            };
-        });
+        await entries("books", "readwrite", store => store.put(%(value)s, "kept"));
     """
-    READ = """
+    READ = ENTRIES + """
         const cookie = (document.cookie.match(/(?:^|; )kept=([^;]*)/) || [])[1] || null;
-        const stored = await new Promise((resolve, reject) => {
-            const open = indexedDB.open("books", 1);
-            open.onupgradeneeded = () => open.result.createObjectStore("entries");
-            open.onerror = () => reject(open.error);
-            open.onsuccess = () => {
-                const get = open.result.transaction("entries").objectStore("entries").get("kept");
-                get.onsuccess = () => resolve(get.result === undefined ? null : get.result);
-                get.onerror = () => reject(get.error);
-            };
-        });
-        return [cookie, localStorage.getItem("kept"), stored];
+        const stored = await entries("books", "readonly", store => store.get("kept"));
+        return [cookie, localStorage.getItem("kept"), stored === undefined ? null : stored];
     """
 
     def test_the_end_of_the_session_ends_cleanly_and_keeps_what_pages_stored(self):
@@ -239,32 +237,13 @@ class EndTest(FaultCase):
 
 class SecondStartTest(FaultCase):
     ROUNDS = 15
-    WRITE = """
+    WRITE = ENTRIES + """
         const key = %(key)s;
         localStorage.setItem(key, key);
-        await new Promise((resolve, reject) => {
-            const open = indexedDB.open("rounds", 1);
-            open.onupgradeneeded = () => open.result.createObjectStore("entries");
-            open.onerror = () => reject(open.error);
-            open.onsuccess = () => {
-                const tx = open.result.transaction("entries", "readwrite");
-                tx.objectStore("entries").put(key, key);
-                tx.oncomplete = () => { open.result.close(); resolve(); };
-                tx.onerror = () => reject(tx.error);
-            };
-        });
+        await entries("rounds", "readwrite", store => store.put(key, key));
     """
-    READ = """
-        const stored = await new Promise((resolve, reject) => {
-            const open = indexedDB.open("rounds", 1);
-            open.onupgradeneeded = () => open.result.createObjectStore("entries");
-            open.onerror = () => reject(open.error);
-            open.onsuccess = () => {
-                const all = open.result.transaction("entries").objectStore("entries").getAllKeys();
-                all.onsuccess = () => resolve(all.result);
-                all.onerror = () => reject(all.error);
-            };
-        });
+    READ = ENTRIES + """
+        const stored = await entries("rounds", "readonly", store => store.getAllKeys());
         const local = Object.keys(localStorage).filter(k => k.startsWith("round-"));
         return [local.sort(), stored.filter(k => k.startsWith("round-")).sort()];
     """
