@@ -33,12 +33,19 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(len(probes), 1, world.story())
         self.assertTrue(probes[0].query["ping"][0].isdigit(), repr(probes[0]))
 
-        # The launcher replaced itself: going back does not return to it.
+        # The launcher replaced itself: the home page is the first entry of the window's history, and
+        # going back from a later entry stops there, in the same document.
         instance = world.service.agent.wait_instance(1)
         mark = kavri.mark()
-        world.service.agent.run("after(() => history.back())")
-        time.sleep(3)
-        self.assertEqual(world.service.agent.run("return location.href"), (instance, HOME), world.story())
+        back = world.service.agent.run("""
+            const first = history.length;
+            history.pushState(null, "", "#later");
+            await new Promise((resolve) => {
+              addEventListener("popstate", resolve, {once: true});
+              history.back();
+            });
+            return [first, location.href, history.length];""")
+        self.assertEqual(back, (instance, [1, HOME, 2]), world.story())
         self.assertEqual(kavri.events_since(mark, "load-finished"), [], world.story())
 
     def test_offline_view_then_home_by_itself_once_the_service_starts(self):
