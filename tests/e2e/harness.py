@@ -599,7 +599,9 @@ class Kavri:
         window appears, so this waits until the program has drawn its web view."""
         if self.process.poll() is None:
             self.wait_event("widget", lambda fields: fields[0] == "web-view", timeout)
-            for window in self.windows():
+            # A search can come back empty while the window is on the screen (seen as a second start
+            # loads its page), so it is made again until the window is found.
+            for window in wait_until(self.windows, timeout, step=0.2) or []:
                 X11.close_window(window)
             try:
                 self.process.wait(timeout=timeout)
