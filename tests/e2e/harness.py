@@ -565,9 +565,10 @@ class Kavri:
                 found.append(int(window))
         return found
 
-    def window_titles(self):
+    def window_titles(self, timeout=20):
+        """The titles of the shown windows; like close, it searches again when a search finds none."""
         return [subprocess.run(["xdotool", "getwindowname", str(w)], capture_output=True, text=True).stdout.strip()
-                for w in self.windows()]
+                for w in wait_until(self.windows, timeout, step=0.2) or []]
 
     def window(self, timeout=20):
         windows = wait_until(self.windows, timeout, step=0.2)
