@@ -42,7 +42,7 @@ class Engine final : public shell::Engine {
 
   GtkApplication* application() const { return application_.get(); }
   WebKitWebContext* web_context() const { return web_context_.get(); }
-  // The profile, made with the first window; fails when its folders cannot be made.
+  // The profile, made at the start; fails when its folders cannot be made.
   Result<WebKitNetworkSession*> network_session();
   // The profile's file of what the user let each site do; known once the network session is made.
   const std::string& permission_store_path() const { return permission_store_path_; }
