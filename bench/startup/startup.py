@@ -6,10 +6,11 @@ Against the end-to-end tests' local TLS service and proxy (service up), for each
   bare window), or the page's own beacon after its load event (the Chromium app window);
 - the proportional set size (PSS) of the program's whole process tree (UI, network and web processes),
   2 s after the home page loaded;
-- the pieces of the way there, from the processes themselves: when the UI process's context thread ran,
-  when the engine's network and web processes started (their start times in /proc), the engine's events
-  as the programs print them (the launcher's answer from the asset scheme, the loads), the launcher's and
-  the home page's first paint on the screen, and the probe and the home request as the service sees them.
+- the pieces of the way there, from the processes themselves: when the engine's network and web
+  processes started (their start times in /proc), the engine's events as the programs print them (the
+  launcher's answer from the asset scheme, the loads), the launcher's and the home page's first paint on
+  the screen, the probe and the home request as the service sees them, and the processor time each kind
+  of process had had by the first paint: what competed for the cores.
 Kavri's test build runs beside a bare GTK 4 + WebKitGTK window that loads the same home page directly,
 on each rendering path (forced through the environment), and a Chromium app window shows the same page
 for its memory. Starts alternate between the programs so that the machine's drift hits all alike; the
@@ -184,15 +185,11 @@ KINDS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}
 
 
 class Tree:
-    """The program's processes as they start: each one's kind and start time, read while it runs, and its
-    context thread's life, for the pieces of the start."""
+    """The program's processes as they start: each one's kind and start time, read while it runs."""
 
     def __init__(self, root):
         self.root = root
         self.started = {}  # pid -> (kind, boot clock seconds)
-        self.context_start = None  # the context thread's start, and the last time it was seen, boot clock
-        self.context_seen = None
-        self.context_gone = False
 
     def look(self):
         todo = [self.root]
@@ -212,24 +209,17 @@ class Tree:
                     todo.extend(int(child) for child in f.read().split())
             except OSError:
                 pass
-        if not self.context_gone:
-            self._look_for_context_thread()
 
-    def _look_for_context_thread(self):
-        try:
-            tasks = os.listdir(f"/proc/{self.root}/task")
-        except OSError:
-            return
-        for task in tasks:
+    def cpu(self):
+        """The processor time each kind of process has had so far, in seconds."""
+        used = {}
+        for pid, (kind, _) in self.started.items():
             try:
-                with open(f"/proc/{self.root}/task/{task}/comm") as f:
-                    if f.read().strip() == "gen-app-context":
-                        self.context_start = started_at(f"/proc/{self.root}/task/{task}/stat")
-                        self.context_seen = time.clock_gettime(time.CLOCK_BOOTTIME)
-                        return
+                fields = stat_fields(f"/proc/{pid}/stat")
             except OSError:
-                pass
-        self.context_gone = self.context_seen is not None
+                continue  # ended: its time is lost, which the figures of the living ones show
+            used[kind] = used.get(kind, 0) + (int(fields[11]) + int(fields[12])) / TICK
+        return used
 
     def starts(self, kind):
         return sorted(start for known, start in self.started.values() if known == kind)
@@ -295,6 +285,7 @@ def one_run(world, screen, command, env, watch_launcher, timeout):
 
     threading.Thread(target=read_events, daemon=True).start()
     seen = {}
+    cpu = {}  # what each kind of process had used by the first page's paint
     try:
         while True:
             now = time.monotonic()
@@ -303,8 +294,11 @@ def one_run(world, screen, command, env, watch_launcher, timeout):
                 seen["window"] = now
             if watch_launcher and "launcher" not in seen and "home" not in seen and screen.shows(BRAND, PAINT_AREA):
                 seen["launcher"] = now
+                cpu = tree.cpu()
             if "home" not in seen and screen.shows(HEADER, HEADER_AREA):
                 seen["home"] = now
+                if not watch_launcher:
+                    cpu = tree.cpu()
             loaded = events.get("home load-finished") or world.first_request("/loaded", start)
             if loaded and now >= loaded + SETTLE:
                 break
@@ -320,8 +314,6 @@ def one_run(world, screen, command, env, watch_launcher, timeout):
 
         web = tree.starts("web")
         figures = {
-            "context started": tree.context_start and tree.context_start - exec_at,
-            "context ended": tree.context_seen and tree.context_seen - exec_at,
             "network": next((t - exec_at for t in tree.starts("network")), None),
             "web 1": web[0] - exec_at if web else None,
             "web 2": web[1] - exec_at if len(web) > 1 else None,
@@ -339,6 +331,7 @@ def one_run(world, screen, command, env, watch_launcher, timeout):
             "gl": sum(software_gl_bytes(pid) for pid in members),
         }
         for kind in ("ui", "network", "web", "other"):
+            figures[f"cpu {kind}"] = cpu.get(kind)
             figures[f"pss {kind}"] = sum(proportional_bytes(pid) for pid in members
                                          if tree.started.get(pid, ("other",))[0] == kind)
         figures["pss"] = sum(figures[f"pss {kind}"] for kind in ("ui", "network", "web", "other"))
@@ -397,13 +390,16 @@ def pin_to_two_cores():
 
 
 # The pieces of the start, in the order they come: (label, key); ms from exec.
-PIECES = [("context thread started", "context started"), ("context thread last seen", "context ended"),
-          ("network process started", "network"), ("first web process started", "web 1"),
+PIECES = [("network process started", "network"), ("first web process started", "web 1"),
           ("second web process started", "web 2"), ("window on the screen", "window"),
           ("launcher answered (asset scheme)", "answered"), ("launcher painted", "painted"),
           ("launcher loaded", "launcher"), ("probe at the service", "probe"),
           ("home requested at the service", "request"), ("home answered", "home answered"),
           ("home painted", "home painted"), ("home loaded", "home")]
+# What competes for the cores before the first page is on the screen (the launcher, or the bare window's
+# home page): processor time by then, ms.
+CPU = [("  UI process", "cpu ui"), ("  network process", "cpu network"), ("  web processes", "cpu web"),
+       ("  other (sandbox helpers)", "cpu other")]
 MEMORY = [("PSS", "pss"), ("  UI process", "pss ui"), ("  network process", "pss network"),
           ("  web processes", "pss web"), ("  other (sandbox helpers)", "pss other"),
           ("  of it, software GL", "gl")]
@@ -470,6 +466,9 @@ def main():
         print("the way in, ms from exec")
         for label, key in PIECES:
             row(f"  {label}", key, 1000)
+        print("processor time by the first page's paint (kavri's launcher, the bare window's home), ms")
+        for label, key in CPU:
+            row(label, key, 1000)
         print("2 s after the home page loaded, MiB")
         for label, key in MEMORY:
             row(f"  {label}", key, mib)
