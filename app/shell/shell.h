@@ -56,9 +56,6 @@ struct WindowDescription {
   NavigationHandler on_navigation;
   Size inner_size;
   Size min_inner_size;
-  // The origin that the first page leads to, if the program knows it: the engine may get ready for it
-  // while the first page shows.
-  std::string next_origin;
 };
 
 // The running application: a cheap handle, copyable, valid while the event loop runs.

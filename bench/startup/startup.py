@@ -5,12 +5,18 @@ Against the end-to-end tests' local TLS service and proxy (service up), for each
 - exec to the service's home page loaded: its "load-finished" event line (Kavri's test build and the
   bare window), or the page's own beacon after its load event (the Chromium app window);
 - the proportional set size (PSS) of the program's whole process tree (UI, network and web processes),
-  2 s after the home page loaded.
+  2 s after the home page loaded;
+- the pieces of the way there, from the processes themselves: when the engine's network and web
+  processes started (their start times in /proc), the engine's events as the programs print them (the
+  launcher's answer from the asset scheme, the loads), the launcher's and the home page's first paint on
+  the screen, the probe and the home request as the service sees them, and the processor time each kind
+  of process had had by the first paint: what competed for the cores.
 Kavri's test build runs beside a bare GTK 4 + WebKitGTK window that loads the same home page directly,
 on each rendering path (forced through the environment), and a Chromium app window shows the same page
 for its memory. Starts alternate between the programs so that the machine's drift hits all alike; the
 figures are medians with their range, and the ratios compare medians within this one run. Nothing is
-asserted.
+asserted. On a machine with more than two cores the benchmark pins itself, its X server and the programs
+to two of them, so that its figures are those of a two-core machine, and says so.
 """
 
 import argparse
@@ -35,9 +41,14 @@ SAMPLE_EVERY = 0.01  # seconds
 # The launcher's brand colour #0e6b52 as a 24-bit X screen stores it (blue, green, red, pad), give or take
 # two in each channel: the GL renderers round colours their own way.
 BRAND = re.compile(b"[\x50-\x54][\x69-\x6d][\x0c-\x10]")
+# The home page's header colour #333344, likewise.
+HEADER = re.compile(b"[\x42-\x46][\x31-\x35][\x31-\x35]")
 # Where the launcher's mark and spinner are: the middle of the window, which opens at the screen's top
 # left on a screen without a window manager.
 PAINT_AREA = (440, 120, 400, 400)  # x, y, width, height
+# Where the home page's header is: the top of the window, below a title bar if there is one.
+HEADER_AREA = (440, 0, 400, 120)
+TICK = os.sysconf("SC_CLK_TCK")  # the unit of the start times in /proc
 # What each rendering path sets; the programs choose nothing of their own then.
 PATHS = {
     "lean": {"GSK_RENDERER": "cairo", "WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
@@ -91,16 +102,22 @@ class Screen:
             raise RuntimeError("cannot open the X display")
         self.root = self.x.XDefaultRootWindow(self.display)
 
-    def shows_brand(self):
-        """Whether the brand colour is in the middle of the program's window."""
-        image = self.x.XGetImage(self.display, self.root, *PAINT_AREA, self.ALL_PLANES, self.Z_PIXMAP)
+    def pixels(self, area):
+        image = self.x.XGetImage(self.display, self.root, *area, self.ALL_PLANES, self.Z_PIXMAP)
         if not image:
-            return False
+            return b""
         try:
-            pixels = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * image.contents.height)
+            return ctypes.string_at(image.contents.data, image.contents.bytes_per_line * image.contents.height)
         finally:
             self.x.XDestroyImage(image)
-        return any(match.start() % 4 == 0 for match in BRAND.finditer(pixels))
+
+    def shows(self, colour, area):
+        """Whether the colour is in that area of the screen."""
+        return any(match.start() % 4 == 0 for match in colour.finditer(self.pixels(area)))
+
+    def shows_anything(self, area):
+        """Whether anything but the empty screen's black is in that area: a window is there."""
+        return self.pixels(area).strip(b"\0") != b""
 
 
 def descendants(root):
@@ -152,15 +169,60 @@ def software_gl_bytes(pid):
     return total
 
 
-def web_process_count(tree):
-    count = 0
-    for pid in tree:
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                count += f.read().startswith("WebKitWebProces")
-        except OSError:
-            pass
-    return count
+def stat_fields(path):
+    """The fields of a /proc stat file after the command's name, from the process's state on."""
+    with open(path) as f:
+        return f.read().rsplit(")", 1)[1].split()
+
+
+def started_at(path):
+    """A process's or thread's start, in seconds of the boot clock."""
+    return int(stat_fields(path)[19]) / TICK
+
+
+# The engine's processes by the name the system gives them (at most 15 characters).
+KINDS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}
+
+
+class Tree:
+    """The program's processes as they start: each one's kind and start time, read while it runs."""
+
+    def __init__(self, root):
+        self.root = root
+        self.started = {}  # pid -> (kind, boot clock seconds)
+
+    def look(self):
+        todo = [self.root]
+        while todo:
+            pid = todo.pop()
+            # Looked at again until it is known: a sandbox launcher becomes the engine's process it starts.
+            if self.started.get(pid, ("other",))[0] == "other":
+                try:
+                    with open(f"/proc/{pid}/comm") as f:
+                        name = f.read().strip()
+                    self.started[pid] = ("ui" if pid == self.root else KINDS.get(name, "other"),
+                                         started_at(f"/proc/{pid}/stat"))
+                except OSError:
+                    continue
+            try:
+                with open(f"/proc/{pid}/task/{pid}/children") as f:
+                    todo.extend(int(child) for child in f.read().split())
+            except OSError:
+                pass
+
+    def cpu(self):
+        """The processor time each kind of process has had so far, in seconds."""
+        used = {}
+        for pid, (kind, _) in self.started.items():
+            try:
+                fields = stat_fields(f"/proc/{pid}/stat")
+            except OSError:
+                continue  # ended: its time is lost, which the figures of the living ones show
+            used[kind] = used.get(kind, 0) + (int(fields[11]) + int(fields[12])) / TICK
+        return used
+
+    def starts(self, kind):
+        return sorted(start for known, start in self.started.values() if known == kind)
 
 
 class World:
@@ -204,48 +266,77 @@ class World:
         self.service.stop()
 
 
-def one_run(world, screen, command, env, watch_paint, timeout):
-    """Starts the program, waits for the home page and 2 s more, reads the tree's memory, ends it."""
+def one_run(world, screen, command, env, watch_launcher, timeout):
+    """Starts the program, waits for the home page and 2 s more, reads the tree's memory, ends it. Every
+    time is in seconds from the program's exec, as /proc has it."""
     events = {}
+    boot_minus_monotonic = time.clock_gettime(time.CLOCK_BOOTTIME) - time.monotonic()
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                start_new_session=True)
+    tree = Tree(process.pid)
 
     def read_events():
         for line in process.stdout:
             fields = line.rstrip("\n").split("\t")
-            if fields[0] != "load-finished" or len(fields) < 2:
-                continue
-            kind = "home" if fields[1] == HOME else "launcher"
-            events.setdefault(kind, time.monotonic())
+            if fields[0] in ("load-finished", "main-response") and len(fields) >= 2:
+                page = "home" if fields[1] == HOME else "launcher"
+                events.setdefault(f"{page} {fields[0]}", time.monotonic())
 
     threading.Thread(target=read_events, daemon=True).start()
-    painted = None
+    seen = {}
+    cpu = {}  # what each kind of process had used by the first page's paint
     try:
         while True:
             now = time.monotonic()
-            if watch_paint and painted is None and "home" not in events and screen.shows_brand():
-                painted = time.monotonic()
-            loaded = events.get("home") or world.first_request("/loaded", start)
+            tree.look()
+            if "window" not in seen and screen.shows_anything(PAINT_AREA):
+                seen["window"] = now
+            if watch_launcher and "launcher" not in seen and "home" not in seen and screen.shows(BRAND, PAINT_AREA):
+                seen["launcher"] = now
+                cpu = tree.cpu()
+            if "home" not in seen and screen.shows(HEADER, HEADER_AREA):
+                seen["home"] = now
+                if not watch_launcher:
+                    cpu = tree.cpu()
+            loaded = events.get("home load-finished") or world.first_request("/loaded", start)
             if loaded and now >= loaded + SETTLE:
                 break
             if process.poll() is not None or now - start > timeout:
                 raise RuntimeError(f"{command[0]} did not load the home page within {timeout} s")
             time.sleep(SAMPLE_EVERY)
-        tree = descendants(process.pid)
+        tree.look()
+        members = descendants(process.pid)
+        exec_at = tree.started[process.pid][1]
+
+        def since_exec(moment):
+            return moment and moment + boot_minus_monotonic - exec_at
+
+        web = tree.starts("web")
         figures = {
-            "painted": painted and painted - start,
-            "launcher": events.get("launcher") and events["launcher"] - start,
-            "probe": (world.first_request("/icon.png", start) or start) - start,
-            "request": world.first_request("/home", start) - start,
-            "home": loaded - start,
-            "pss": sum(proportional_bytes(pid) for pid in tree),
-            "gl": sum(software_gl_bytes(pid) for pid in tree),
-            "processes": len(tree),
-            "web": web_process_count(tree),
+            "network": next((t - exec_at for t in tree.starts("network")), None),
+            "web 1": web[0] - exec_at if web else None,
+            "web 2": web[1] - exec_at if len(web) > 1 else None,
+            "window": since_exec(seen.get("window")),
+            "answered": since_exec(events.get("launcher main-response")),
+            "painted": since_exec(seen.get("launcher")),
+            "launcher": since_exec(events.get("launcher load-finished")),
+            "probe": since_exec(world.first_request("/icon.png", start)),
+            "request": since_exec(world.first_request("/home", start)),
+            "home answered": since_exec(events.get("home main-response")),
+            "home painted": since_exec(seen.get("home")),
+            "home": since_exec(loaded),
+            "processes": len(members),
+            "web": sum(tree.started.get(pid, ("",))[0] == "web" for pid in members),
+            "gl": sum(software_gl_bytes(pid) for pid in members),
         }
+        for kind in ("ui", "network", "web", "other"):
+            figures[f"cpu {kind}"] = cpu.get(kind)
+            figures[f"pss {kind}"] = sum(proportional_bytes(pid) for pid in members
+                                         if tree.started.get(pid, ("other",))[0] == kind)
+        figures["pss"] = sum(figures[f"pss {kind}"] for kind in ("ui", "network", "web", "other"))
     finally:
-        tree = descendants(process.pid)
+        members = descendants(process.pid)
         try:
             os.killpg(process.pid, signal.SIGTERM)
             process.wait(timeout=10)
@@ -254,7 +345,7 @@ def one_run(world, screen, command, env, watch_paint, timeout):
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
-        for pid in tree[1:]:
+        for pid in members[1:]:
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -270,24 +361,74 @@ def spread(values, scale):
     return f"{middle:.0f} [{min(values):.0f}-{max(values):.0f}]", middle
 
 
+def pin_to_two_cores():
+    """On a machine with more cores, keeps the benchmark, the programs it starts (which inherit it), its X
+    server and its session bus to two of them, and says so."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) <= 2:
+        return f"on the {len(allowed)} cores it may use"
+    chosen = set(allowed[:2])
+    os.sched_setaffinity(0, chosen)  # before any thread starts: they inherit it
+    display = os.environ.get("DISPLAY", "")
+    pinned = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                arguments = f.read().split(b"\0")
+            with open(f"/proc/{entry}/comm") as f:
+                name = f.read().strip()
+            ours = (name == "Xvfb" and display.encode() in arguments or
+                    name == "dbus-daemon" and int(stat_fields(f"/proc/{entry}/stat")[1]) == os.getppid())
+            if ours:
+                for task in os.listdir(f"/proc/{entry}/task"):
+                    os.sched_setaffinity(int(task), chosen)
+                pinned.append(name)
+        except (OSError, ValueError, IndexError):
+            continue
+    return (f"pinned to cores {','.join(map(str, sorted(chosen)))} of the {len(allowed)} it may use, with "
+            f"{' and '.join(pinned) or 'nothing else'}, as on a two-core machine")
+
+
+# The pieces of the start, in the order they come: (label, key); ms from exec.
+PIECES = [("network process started", "network"), ("first web process started", "web 1"),
+          ("second web process started", "web 2"), ("window on the screen", "window"),
+          ("launcher answered (asset scheme)", "answered"), ("launcher painted", "painted"),
+          ("launcher loaded", "launcher"), ("probe at the service", "probe"),
+          ("home requested at the service", "request"), ("home answered", "home answered"),
+          ("home painted", "home painted"), ("home loaded", "home")]
+# What competes for the cores before the first page is on the screen (the launcher, or the bare window's
+# home page): processor time by then, ms.
+CPU = [("  UI process", "cpu ui"), ("  network process", "cpu network"), ("  web processes", "cpu web"),
+       ("  other (sandbox helpers)", "cpu other")]
+MEMORY = [("PSS", "pss"), ("  UI process", "pss ui"), ("  network process", "pss network"),
+          ("  web processes", "pss web"), ("  other (sandbox helpers)", "pss other"),
+          ("  of it, software GL", "gl")]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--kavri", required=True, help="the kavri-e2e program")
     parser.add_argument("--bare", required=True, help="the bare window program")
+    parser.add_argument("--compare", help="another build's kavri-e2e, started in the same rounds, to weigh a change")
     parser.add_argument("--chromium", default="/usr/bin/chromium", help="Chromium, for its app window")
+    parser.add_argument("--paths", default=",".join(PATHS), help="the rendering paths to start on")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--timeout", type=float, default=60)
     args = parser.parse_args()
 
     if not os.access(args.kavri, os.X_OK):
         sys.exit(f"{args.kavri} is missing: build the kavri-e2e target first")
+    paths = {path: PATHS[path] for path in args.paths.split(",")}
+    cores = pin_to_two_cores()
     have_chromium = os.access(args.chromium, os.X_OK)
     screen = Screen()
+    programs = [("kavri", args.kavri)] + ([("compared", args.compare)] if args.compare else [])
     with tempfile.TemporaryDirectory(prefix="kavri-bench-") as scratch:
         world = World(scratch)
         starts = []  # (label, command maker, extra environment, watch the launcher's paint)
-        for path, variables in PATHS.items():
-            starts.append((f"kavri {path}", lambda home: [args.kavri], variables, True))
+        for path, variables in paths.items():
+            for name, program in programs:
+                starts.append((f"{name} {path}", lambda home, program=program: [program], variables, True))
             starts.append((f"bare {path}", lambda home: [args.bare, HOME, world.cert], variables, False))
         if have_chromium:
             starts.append(("chromium", lambda home: [args.chromium, *CHROMIUM_FLAGS, f"--proxy-server={world.proxy_url}",
@@ -296,10 +437,11 @@ def main():
         results = {label: [] for label, *_ in starts}
         try:
             for run in range(args.runs + 1):  # the first round warms the disk cache and is not counted
-                for label, command, extra, watch_paint in starts:
+                for label, command, extra, watch_launcher in starts:
                     home = os.path.join(scratch, f"{label.replace(' ', '-')}-{run}")
                     os.makedirs(home)
-                    figures = one_run(world, screen, command(home), world.env(home, extra), watch_paint, args.timeout)
+                    figures = one_run(world, screen, command(home), world.env(home, extra), watch_launcher,
+                                      args.timeout)
                     if run:
                         results[label].append(figures)
                     time.sleep(0.5)
@@ -307,31 +449,50 @@ def main():
             world.stop()
 
     mib = 1 / (1024 * 1024)
-    print(f"\nstartup into the books: {args.runs} starts each, interleaved; median [min-max], ratio of medians")
-    for path, variables in PATHS.items():
-        kavri, bare = results[f"kavri {path}"], results[f"bare {path}"]
+    print(f"\nstartup into the books: {args.runs} starts each, interleaved, {cores}; median [min-max], "
+          "ratio of medians")
+    if args.compare:
+        print(f"compared: {args.compare}")
+    for path, variables in paths.items():
+        columns = [name for name, _ in programs] + ["bare"]
+        runs = {name: results[f"{name} {path}"] for name in columns}
         print(f"\n{path} rendering path ({', '.join(f'{k}={v}' for k, v in variables.items())})")
-        print(f"{'':32}{'kavri':>20}{'bare window':>20}{'ratio':>8}")
-        for label, key, scale in [("exec to launcher painted (ms)", "painted", 1000),
-                                  ("exec to home page loaded (ms)", "home", 1000),
-                                  ("PSS 2 s after (MiB)", "pss", mib),
-                                  ("  of it, software GL (MiB)", "gl", mib),
-                                  ("processes", "processes", 1),
-                                  ("  of them, web processes", "web", 1)]:
-            kavri_text, kavri_middle = spread([r[key] for r in kavri], scale)
-            bare_text, bare_middle = spread([r[key] for r in bare], scale) if key != "painted" else ("-", None)
-            ratio = f"{kavri_middle / bare_middle:8.2f}" if kavri_middle and bare_middle else f"{'-':>8}"
-            print(f"{label:32}{kavri_text:>20}{bare_text:>20}{ratio}")
-        steps = ", ".join(f"{name} {spread([r[key] for r in kavri], 1000)[0]}" for name, key in
-                          [("launcher loaded", "launcher"), ("probe sent", "probe"),
-                           ("home requested", "request"), ("home loaded", "home")])
-        print(f"kavri's way in (ms from exec): {steps}")
+        print(f"{'':36}" + "".join(f"{'bare window' if name == 'bare' else name:>20}" for name in columns))
+
+        def row(label, key, scale):
+            cells = "".join(f"{spread([r[key] for r in runs[name]], scale)[0]:>20}" for name in columns)
+            print(f"{label:36}{cells}")
+
+        print("the way in, ms from exec")
+        for label, key in PIECES:
+            row(f"  {label}", key, 1000)
+        print("processor time by the first page's paint (kavri's launcher, the bare window's home), ms")
+        for label, key in CPU:
+            row(label, key, 1000)
+        print("2 s after the home page loaded, MiB")
+        for label, key in MEMORY:
+            row(f"  {label}", key, mib)
+        row("  processes", "processes", 1)
+        row("    of them, web processes", "web", 1)
+
+        def ratio(name, key, bare_key):
+            mine, bare = spread([r[key] for r in runs[name]], 1)[1], spread([r[bare_key] for r in runs["bare"]], 1)[1]
+            return f"{mine / bare:.2f}" if mine and bare else "-"
+
+        print("goals, ratio of medians to the bare window's")
+        for label, key, bare_key, goal in [
+                ("exec to launcher loaded / bare's exec to home loaded", "launcher", "home", 1.0),
+                ("  (launcher painted / bare's home painted)", "painted", "home painted", None),
+                ("exec to home loaded", "home", "home", 1.35),
+                ("PSS 2 s after", "pss", "pss", 1.05)]:
+            cells = "".join(f"{ratio(name, key, bare_key):>20}" for name in columns[:-1])
+            print(f"  {label:54}{cells}" + (f"   goal <= {goal:.2f}" if goal else ""))
     if have_chromium:
         chromium = results["chromium"]
         pss_text, pss_middle = spread([r["pss"] for r in chromium], mib)
         print(f"\nChromium app window: home page loaded (its beacon) {spread([r['home'] for r in chromium], 1000)[0]} ms, "
               f"PSS {pss_text} MiB, {spread([r['processes'] for r in chromium], 1)[0]} processes")
-        for path in PATHS:
+        for path in paths:
             kavri_pss = statistics.median(r["pss"] for r in results[f"kavri {path}"]) * mib
             bare_pss = statistics.median(r["pss"] for r in results[f"bare {path}"]) * mib
             print(f"kavri PSS / Chromium PSS, {path} path: {kavri_pss / pss_middle:.2f} "

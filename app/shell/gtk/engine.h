@@ -42,12 +42,14 @@ class Engine final : public shell::Engine {
 
   GtkApplication* application() const { return application_.get(); }
   WebKitWebContext* web_context() const { return web_context_.get(); }
-  // The profile, made with the first window; fails when its folders cannot be made.
+  // The profile, made at the start; fails when its folders cannot be made.
   Result<WebKitNetworkSession*> network_session();
   // The profile's file of what the user let each site do; known once the network session is made.
   const std::string& permission_store_path() const { return permission_store_path_; }
 
  private:
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+
   App::State& state_;
   ProfileClaim profile_;
   std::string profile_folder_;  // the data folder that the claim holds and the network session uses
@@ -57,6 +59,7 @@ class Engine final : public shell::Engine {
   GObjectPtr<WebKitNetworkSession> network_session_;
   std::vector<SignalConnection> session_signals_;  // undone before the session goes
   std::string permission_store_path_;
+  bool checks_spelling_ = false;
 };
 
 }  // namespace kavri::shell::gtk

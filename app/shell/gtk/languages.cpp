@@ -19,17 +19,24 @@ std::vector<const char*> null_terminated(const std::vector<std::string>& texts) 
   return list;
 }
 
-}  // namespace
-
-void use_user_languages(WebKitWebContext* context) {
+std::vector<std::string> user_language_tags() {
   std::vector<std::string_view> names;
   for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
     names.emplace_back(*name);
   }
-  const std::vector<std::string> tags = language_tags(names);
-  webkit_web_context_set_preferred_languages(context, null_terminated(tags).data());
+  return language_tags(names);
+}
+
+}  // namespace
+
+void use_user_languages(WebKitWebContext* context) {
+  webkit_web_context_set_preferred_languages(context, null_terminated(user_language_tags()).data());
+}
+
+void check_user_spelling(WebKitWebContext* context) {
   // The engine checks spelling through the desktop's local dictionaries: no word leaves the machine.
-  webkit_web_context_set_spell_checking_languages(context, null_terminated(dictionary_names(tags)).data());
+  webkit_web_context_set_spell_checking_languages(
+      context, null_terminated(dictionary_names(user_language_tags())).data());
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 

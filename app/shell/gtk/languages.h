@@ -6,8 +6,11 @@
 
 namespace kavri::shell::gtk {
 
-// Takes the languages from the user's locale settings, in GLib's order (LANGUAGE, LC_ALL, LC_MESSAGES,
-// LANG), and turns spelling on for them, with the dictionaries installed on this machine only.
+// Tells pages the languages of the user's locale settings, in GLib's order (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG).
 void use_user_languages(WebKitWebContext* context);
+// Turns spelling on for those languages, with the dictionaries installed on this machine only. Loading
+// them takes the main thread a tenth of a second.
+void check_user_spelling(WebKitWebContext* context);
 
 }  // namespace kavri::shell::gtk

@@ -11,7 +11,6 @@
 #include "shell/gtk/print.h"
 #include "shell/gtk/shortcuts.h"
 #include "shell/gtk/test_hooks.h"
-#include "shell/gtk/warm_process.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -53,13 +52,9 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
   if (!session) {
     return session.error();
   }
-  std::string next_origin = std::move(description.next_origin);
   std::unique_ptr<WebWindow> window(
       new WebWindow(state, engine, session.value(), std::move(description), std::move(start.origin)));
   webkit_web_view_load_uri(window->view(), start.url.c_str());
-  if (!next_origin.empty()) {
-    window->warm_ = std::make_unique<WarmProcess>(window->view(), std::move(next_origin));
-  }
   gtk_window_present(window->window_.get());
   return std::unique_ptr<Window>(std::move(window));
 }
@@ -271,13 +266,7 @@ bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
   }
   if (decide_top_level(*target)) {
     allowed_uri_ = uri;
-    if (warm_ && warm_->is_worth_waiting_for(*target)) {
-      warm_->when_kept([held = GObjectPtr<WebKitPolicyDecision>::retain(WEBKIT_POLICY_DECISION(decision))] {
-        webkit_policy_decision_use(held.get());
-      });
-    } else {
-      webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-    }
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
   } else {
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   }

@@ -20,7 +20,6 @@
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/permission_prompt.h"
-#include "shell/gtk/warm_process.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
@@ -90,7 +89,6 @@ class WebWindow final : public Window {
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<PermissionPrompt> permissions_;
   std::vector<SignalConnection> signals_;
-  std::unique_ptr<WarmProcess> warm_;
 };
 
 }  // namespace kavri::shell::gtk
