@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/origin.h"
+#include "base/fatal.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -32,51 +32,54 @@ WarmProcess::~WarmProcess() {
   signals_.clear();
 }
 
-bool WarmProcess::is_worth_waiting_for(const url::Url& target) const {
-  return !kept_ && origin_of(target) == origin_;
-}
-
-void WarmProcess::when_kept(std::function<void()> then) {
-  if (kept_) {
+void WarmProcess::when_ready(std::function<void()> then) {
+  if (done_) {
     then();
   } else {
     waiting_.push_back(std::move(then));
   }
 }
 
+// A failure here would leave what waits on the process waiting until its time runs out; ending the wait
+// at once costs nothing but the process.
 void WarmProcess::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) noexcept {
-  if (event == WEBKIT_LOAD_FINISHED) {
-    static_cast<WarmProcess*>(self)->close_soon();
+  auto* warm = static_cast<WarmProcess*>(self);
+  try {
+    if (event == WEBKIT_LOAD_FINISHED) {
+      warm->close_soon();
+    }
+  } catch (...) {
+    warm->stop_waiting();
   }
 }
 
 // Without its page the process is of no use: nothing is worth waiting for.
 gboolean WarmProcess::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, char* /*uri*/,
                                      GError* /*error*/, gpointer self) noexcept {
-  static_cast<WarmProcess*>(self)->kept();
+  static_cast<WarmProcess*>(self)->stop_waiting();
   return TRUE;
 }
 
 void WarmProcess::on_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason /*reason*/,
                                 gpointer self) noexcept {
-  static_cast<WarmProcess*>(self)->kept();
+  static_cast<WarmProcess*>(self)->stop_waiting();
 }
 
 void WarmProcess::close_soon() {
-  if (source_ != 0 || kept_) {
+  if (source_ != 0 || done_) {
     return;
   }
   source_ = g_idle_add(
-      [](gpointer data) -> gboolean {
+      [](gpointer data) noexcept -> gboolean {
         auto* warm = static_cast<WarmProcess*>(data);
         warm->signals_.clear();
         warm->view_ = {};
         warm->source_ = g_timeout_add(
             kKeepMilliseconds,
-            [](gpointer kept) -> gboolean {
+            [](gpointer kept) noexcept -> gboolean {
               auto* warm_kept = static_cast<WarmProcess*>(kept);
               warm_kept->source_ = 0;
-              warm_kept->kept();
+              warm_kept->stop_waiting();
               return G_SOURCE_REMOVE;
             },
             warm);
@@ -85,13 +88,18 @@ void WarmProcess::close_soon() {
       this);
 }
 
-void WarmProcess::kept() {
-  if (kept_) {
+// What waits runs here, inside the engine's and the main loop's callbacks: nothing of it may escape.
+void WarmProcess::stop_waiting() noexcept {
+  if (done_) {
     return;
   }
-  kept_ = true;
-  for (auto& then : std::exchange(waiting_, {})) {
-    then();
+  done_ = true;
+  try {
+    for (auto& then : std::exchange(waiting_, {})) {
+      then();
+    }
+  } catch (...) {
+    fatal("a navigation held for the warm process cannot go on");
   }
 }
 

@@ -6,15 +6,13 @@
 // ready.
 #pragma once
 
-#include <webkit/webkit.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "shell/gtk/gobject_ptr.h"
-#include "url/url.h"
+#include <webkit/webkit.h>
 
+#include "shell/gtk/gobject_ptr.h"
 namespace kavri::shell::gtk {
 
 class WarmProcess {
@@ -26,11 +24,9 @@ class WarmProcess {
   WarmProcess(const WarmProcess&) = delete;
   WarmProcess& operator=(const WarmProcess&) = delete;
 
-  // Whether a navigation to target, made before the process is kept, should wait for it.
-  bool is_worth_waiting_for(const url::Url& target) const;
   // Runs then once the engine keeps the process, or at once if it does already or never will; never
   // after this object has gone.
-  void when_kept(std::function<void()> then);
+  void when_ready(std::function<void()> then);
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
@@ -41,13 +37,14 @@ class WarmProcess {
   // Closes the page from the main loop, outside its own signals, then gives the engine time to keep the
   // process.
   void close_soon();
-  void kept();
+  // The process is kept, or will never be: nothing waits for it any longer.
+  void stop_waiting() noexcept;
 
   std::string origin_;
   GObjectPtr<WebKitWebView> view_;
   std::vector<SignalConnection> signals_;
   guint source_ = 0;
-  bool kept_ = false;
+  bool done_ = false;
   std::vector<std::function<void()>> waiting_;
 };
 

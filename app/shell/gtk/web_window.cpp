@@ -4,14 +4,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/fatal.h"
 #include "shell/gtk/bridge.h"
-#include "shell/gtk/context_menu.h"
 #include "shell/gtk/inner_size.h"
-#include "shell/gtk/page_guard.h"
 #include "shell/gtk/print.h"
 #include "shell/gtk/shortcuts.h"
 #include "shell/gtk/test_hooks.h"
-#include "shell/gtk/warm_process.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -20,26 +18,6 @@ namespace {
 constexpr char kWindowKey[] = "kavri-web-window";
 
 using GText = std::unique_ptr<char, GFreeDeleter>;
-
-// On a click on a link the engine opens a connection to the link's host at once (a proxy CONNECT and the
-// TLS handshake), ahead of the navigation and of the page guard, which stops only the request: a refused
-// host would still learn of the click. The same feature serves <link rel=preconnect>. An engine that
-// lacks it has nothing to turn off.
-void turn_off_link_preconnect(WebKitSettings* settings) {
-  using FeatureList = RefPtr<WebKitFeatureList, webkit_feature_list_ref, webkit_feature_list_unref>;
-  const FeatureList features = FeatureList::adopt(webkit_settings_get_all_features());
-  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
-    if (std::string_view(webkit_feature_get_identifier(feature)) == "LinkPreconnect") {
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
-    }
-  }
-}
-
-const char* header(WebKitURIRequest* request, const char* name) {
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  return headers == nullptr ? nullptr : soup_message_headers_get_one(headers, name);
-}
 
 }  // namespace
 
@@ -58,7 +36,7 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
       new WebWindow(state, engine, session.value(), std::move(description), std::move(start.origin)));
   webkit_web_view_load_uri(window->view(), start.url.c_str());
   if (!next_origin.empty()) {
-    window->warm_ = std::make_unique<WarmProcess>(window->view(), std::move(next_origin));
+    window->gate_->warm_up(std::move(next_origin));
   }
   gtk_window_present(window->window_.get());
   return std::unique_ptr<Window>(std::move(window));
@@ -69,14 +47,13 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
     : state_(state),
       label_(std::move(description.label)),
       origin_(std::move(origin)),
-      on_navigation_(std::move(description.on_navigation)),
       bridge_(std::make_unique<Bridge>(state, label_)) {
   const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
       "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
       // Pages may ask for the camera and the microphone; the permission prompt asks the user.
       "enable-media-stream", TRUE, nullptr));
-  turn_off_link_preconnect(settings.get());
+  NavigationGate::prepare(settings.get());
   test_hooks::settings_created(settings.get());
   view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context(), "network-session", session,
@@ -96,10 +73,13 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
         gdk_memory_texture_new(static_cast<int>(icon->width), static_cast<int>(icon->height),
                                GDK_MEMORY_R8G8B8A8, bytes.get(), static_cast<gsize>(icon->width) * 4));
   }
+  gate_ = std::make_unique<NavigationGate>(
+      view_.get(), std::move(description.on_navigation),
+      [this](Fault fault, std::string_view uri) { show_fault(fault, uri, 0); });
   // The find bar above the page, the download notices over its foot.
   find_bar_ = std::make_unique<FindBar>(view_.get());
   downloads_ =
-      std::make_unique<Downloads>([this](const url::Url& target) { return decide_top_level(target); });
+      std::make_unique<Downloads>([this](std::string_view uri) { return gate_->decide_download(uri); });
   fault_view_ = std::make_unique<FaultView>(GTK_WIDGET(view_.get()), [this] {
     if (fault_reloads_) {
       webkit_web_view_reload(view_.get());
@@ -123,12 +103,8 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
                                                     engine.permission_store_path());
   g_object_set_data(G_OBJECT(view_.get()), kWindowKey, this);
 
-  signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
-  signals_.emplace_back(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
-  signals_.emplace_back(view_.get(), "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
   signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  signals_.emplace_back(view_.get(), "context-menu", G_CALLBACK(trim_context_menu), nullptr);
   signals_.emplace_back(view_.get(), "print", G_CALLBACK(on_print), this);
   route_page_print(bridge_->content());
   signals_.emplace_back(bridge_->content(),
@@ -142,6 +118,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
 WebWindow::~WebWindow() {
   // Signals first: nothing may call back into a window that is half gone.
   signals_.clear();
+  gate_.reset();
   if (body_check_) {
     g_cancellable_cancel(body_check_.get());
   }
@@ -224,129 +201,6 @@ void WebWindow::guard_input() {
   gtk_widget_add_controller(window, keys);
 }
 
-// This engine reports a middle click, or a Ctrl- or Shift-click that the link interceptor left alone, as
-// an ordinary navigation of the frame; elsewhere it is a request for a new window, and it is swallowed
-// like one.
-bool WebWindow::asks_for_new_window(WebKitNavigationAction* action) {
-  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-    return false;
-  }
-  const unsigned modifiers = webkit_navigation_action_get_modifiers(action);
-  return webkit_navigation_action_get_mouse_button(action) == 2 ||
-         (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
-}
-
-bool WebWindow::decide_top_level(const url::Url& target) {
-  const bool allowed = on_navigation_ ? on_navigation_(target) : true;
-  test_hooks::navigation(target.href(), allowed);
-  return allowed;
-}
-
-// The navigation action does not say which frame it is for. What it does carry, on redirects, is the
-// fetch destination: "document" is the main frame, anything else a sub-frame. A navigation without one
-// is let through here and decided when its frame is known: when its main-frame request fails because
-// the page guard stopped it before it was sent; what gets past the guard, at the main resource's
-// response, or, for a URL the engine cannot load (mailto:, tel:, unknown schemes), when the main
-// frame's load fails.
-bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (asks_for_new_window(action)) {
-    test_hooks::new_window(uri == nullptr ? "" : uri);
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    return true;
-  }
-  const auto target = url::parse(uri == nullptr ? "" : uri);
-  if (!target) {
-    // Whatever the frame, the engine has nothing it could sensibly load.
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    test_hooks::navigation(uri == nullptr ? "" : uri, false);
-    return true;
-  }
-  const char* destination = header(request, "Sec-Fetch-Dest");
-  if (destination == nullptr || std::string_view(destination) != "document") {
-    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-    return true;
-  }
-  if (decide_top_level(*target)) {
-    allowed_uri_ = uri;
-    if (warm_ && warm_->is_worth_waiting_for(*target)) {
-      warm_->when_kept([held = GObjectPtr<WebKitPolicyDecision>::retain(WEBKIT_POLICY_DECISION(decision))] {
-        webkit_policy_decision_use(held.get());
-      });
-    } else {
-      webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
-    }
-  } else {
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-  }
-  return true;
-}
-
-bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
-    return false;
-  }
-  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  const std::string_view uri_text = uri == nullptr ? "" : uri;
-  const char* mime = webkit_uri_response_get_mime_type(response);
-  test_hooks::main_response(uri_text, webkit_uri_response_get_status_code(response),
-                            mime == nullptr ? "" : mime);
-  const bool already_allowed = uri_text == allowed_uri_;
-  allowed_uri_.clear();
-  if (already_allowed) {
-    return false;
-  }
-  const auto target = url::parse(uri_text);
-  if (!target || !decide_top_level(*target)) {
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    return true;
-  }
-  return false;
-}
-
-// Only main-frame loads fail here. A request that the page guard stopped is decided now, by its
-// original URI, and handed off. A load that we cancelled, or that another navigation replaced, was
-// decided already.
-bool WebWindow::decide_failed_load(const char* uri, GError* error) {
-  const std::string_view uri_text = uri == nullptr ? "" : uri;
-  if (const std::string_view stopped = std::string_view(kStoppedScheme);
-      uri_text.size() > stopped.size() && uri_text.starts_with(stopped) && uri_text[stopped.size()] == ':') {
-    allowed_uri_.clear();
-    const GText original(g_uri_unescape_string(uri + stopped.size() + 1, nullptr));
-    if (const auto target = url::parse(original ? original.get() : "")) {
-      decide_top_level(*target);
-    }
-    return true;
-  }
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
-    allowed_uri_.clear();
-    return true;
-  }
-  fail_load(uri_text, fault_of(error));
-  return true;
-}
-
-// Any other failure of a top-level load: one that was let through undecided (a URL the engine cannot
-// load: mailto:, tel:, unknown schemes) is decided now, and a refused one leaves the window on the page
-// it showed. An allowed page that did not come shows the window's fault view, never the engine's bare
-// error text.
-void WebWindow::fail_load(std::string_view uri, Fault fault) {
-  const bool already_allowed = uri == allowed_uri_;
-  allowed_uri_.clear();
-  if (!already_allowed) {
-    const auto target = url::parse(uri);
-    if (!target || !decide_top_level(*target)) {
-      return;
-    }
-  }
-  show_fault(fault, uri, 0);
-}
-
 void WebWindow::show_fault(Fault fault, std::string_view uri, unsigned status) {
   const auto target = url::parse(uri);
   fault_uri_ = uri;
@@ -391,41 +245,14 @@ void WebWindow::check_error_answer() {
           return;
         }
         const char* uri = webkit_web_resource_get_uri(resource);
-        window->show_fault(Fault::kEmptyError, uri == nullptr ? "" : uri,
-                           webkit_uri_response_get_status_code(webkit_web_resource_get_response(resource)));
+        try {
+          window->show_fault(Fault::kEmptyError, uri == nullptr ? "" : uri,
+                             webkit_uri_response_get_status_code(webkit_web_resource_get_response(resource)));
+        } catch (...) {
+          // The page stays as the service sent it.
+        }
       },
       this);
-}
-
-// Every handler of the engine's signals fails closed: nothing escapes into the engine, a decision that
-// fails is a refusal, and a failed load that cannot be decided keeps the page the window shows.
-gboolean WebWindow::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self) noexcept {
-  try {
-    return static_cast<WebWindow*>(self)->decide_policy(decision, type) ? TRUE : FALSE;
-  } catch (...) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-}
-
-bool WebWindow::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-      return decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      // Handled, with no window: nothing opens, nothing is handed off, the window stays.
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      test_hooks::new_window(uri == nullptr ? "" : uri);
-      webkit_policy_decision_ignore(decision);
-      return true;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-  }
-  return false;
 }
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
@@ -444,17 +271,6 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   }
 }
 
-// No way on to a page whose certificate the system does not trust.
-gboolean WebWindow::on_tls_errors(WebKitWebView* /*view*/, char* uri, GTlsCertificate* /*certificate*/,
-                                  GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
-  try {
-    static_cast<WebWindow*>(self)->fail_load(uri == nullptr ? "" : uri, Fault::kCertificate);
-  } catch (...) {
-    // Still no way on: the load has failed either way.
-  }
-  return TRUE;
-}
-
 // The page's last picture would stay and answer nothing. Nothing reloads by itself: a page that ends
 // its process again shows the view again.
 void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -469,25 +285,25 @@ void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessT
   }
 }
 
-gboolean WebWindow::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, char* uri,
-                                   GError* error, gpointer self) noexcept {
-  try {
-    return static_cast<WebWindow*>(self)->decide_failed_load(uri, error) ? TRUE : FALSE;
-  } catch (...) {
-    return TRUE;
-  }
-}
-
+// Printing is a command: one that fails is not carried out, and the page stays.
 gboolean WebWindow::on_print(WebKitWebView* view, WebKitPrintOperation* /*operation*/,
                              gpointer self) noexcept {
-  print_page(view, static_cast<WebWindow*>(self)->window_.get());
+  try {
+    print_page(view, static_cast<WebWindow*>(self)->window_.get());
+  } catch (...) {
+    // Not printed.
+  }
   return TRUE;
 }
 
 void WebWindow::on_page_print(WebKitUserContentManager* /*content*/, JSCValue* /*message*/,
                               gpointer self) noexcept {
   auto* window = static_cast<WebWindow*>(self);
-  print_page(window->view(), window->window_.get());
+  try {
+    print_page(window->view(), window->window_.get());
+  } catch (...) {
+    // Not printed.
+  }
 }
 
 // The window sets no icon of its own, so it takes the context's default icon; without one, the icon
@@ -508,8 +324,13 @@ void WebWindow::on_realize(GtkWidget* window, gpointer self) noexcept {
 void WebWindow::on_destroy(GtkWidget* /*window*/, gpointer self) noexcept {
   auto* web_window = static_cast<WebWindow*>(self);
   web_window->window_ = {};  // already being destroyed
-  // Ends this object; nothing of it is touched after the call.
-  web_window->state_.window_closed(web_window->label_);
+  // Ends this object; nothing of it is touched after the call. A window that the program cannot let go
+  // would leave it running with no window.
+  try {
+    web_window->state_.window_closed(web_window->label_);
+  } catch (...) {
+    fatal("cannot close the window");
+  }
 }
 
 }  // namespace kavri::shell::gtk

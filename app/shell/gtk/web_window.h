@@ -1,5 +1,5 @@
-// One top-level window filled by a web view: its settings, its navigation decisions and its guards
-// against what the program does not allow (zoom, file drops, new windows).
+// One top-level window filled by a web view: its settings, its navigation gate and its guards against
+// what the program does not allow (zoom, file drops, the inspector's keys).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -19,8 +19,8 @@
 #include "shell/gtk/fault_view.h"
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/navigation_gate.h"
 #include "shell/gtk/permission_prompt.h"
-#include "shell/gtk/warm_process.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
@@ -42,27 +42,14 @@ class WebWindow final : public Window {
   WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
             std::string origin);
 
-  bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-  bool decide_navigation(WebKitNavigationPolicyDecision* decision);
-  bool decide_response(WebKitResponsePolicyDecision* decision);
-  bool decide_failed_load(const char* uri, GError* error);
-  void fail_load(std::string_view uri, Fault fault);
+  // status: the answer's, for an error answer with nothing in it; 0 otherwise.
   void show_fault(Fault fault, std::string_view uri, unsigned status);
   void check_error_answer();
-  // Asks the navigation handler about a navigation known to be top-level; true lets it go on.
-  static bool asks_for_new_window(WebKitNavigationAction* action);
-  bool decide_top_level(const url::Url& target);
   void guard_input();
 
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self) noexcept;
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
-  static gboolean on_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate* certificate,
-                                GTlsCertificateFlags errors, gpointer self) noexcept;
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer self) noexcept;
-  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, char* uri, GError* error,
-                                 gpointer self) noexcept;
   static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) noexcept;
   static void on_page_print(WebKitUserContentManager* content, JSCValue* message, gpointer self) noexcept;
   static void on_realize(GtkWidget* window, gpointer self) noexcept;
@@ -71,11 +58,7 @@ class WebWindow final : public Window {
   App::State& state_;
   std::string label_;
   std::string origin_;
-  NavigationHandler on_navigation_;
   std::unique_ptr<Bridge> bridge_;
-  // A top-level navigation that the handler already let through at its start, so that its response is
-  // not decided a second time.
-  std::string allowed_uri_;
   GObjectPtr<GtkWindow> window_;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GdkTexture> icon_;
@@ -90,7 +73,7 @@ class WebWindow final : public Window {
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<PermissionPrompt> permissions_;
   std::vector<SignalConnection> signals_;
-  std::unique_ptr<WarmProcess> warm_;
+  std::unique_ptr<NavigationGate> gate_;
 };
 
 }  // namespace kavri::shell::gtk

@@ -1,0 +1,74 @@
+// The one place where this engine decides a top-level navigation: a web view's policy decisions, its
+// failed loads, its downloads' addresses, its context menu, the preconnection that would reach a host
+// ahead of the decision, and the hold of a navigation for the warm process. The phases themselves are
+// NavigationPhases; this connects them to the view.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <webkit/webkit.h>
+
+#include "shell/fault.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/navigation_phases.h"
+#include "shell/shell.h"
+
+namespace kavri::shell::gtk {
+
+class WarmProcess;
+
+class NavigationGate {
+ public:
+  // Shows the window's fault view for a load that was allowed and did not come.
+  using ShowFault = std::function<void(Fault fault, std::string_view uri)>;
+
+  // Settings that a view must have before the gate can decide for it.
+  static void prepare(WebKitSettings* settings);
+
+  NavigationGate(WebKitWebView* view, NavigationHandler handler, ShowFault show_fault);
+  ~NavigationGate();
+  NavigationGate(const NavigationGate&) = delete;
+  NavigationGate& operator=(const NavigationGate&) = delete;
+
+  // Starts the warm process for origin; navigations there wait for it, for a while at most.
+  void warm_up(std::string origin);
+  // A download's address is decided the way a click on it would be (and handed off when refused).
+  Verdict decide_download(std::string_view uri);
+
+ private:
+  Verdict decide(std::string_view uri);
+  // Each returns whether it answered the engine.
+  bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  bool decide_action(WebKitNavigationPolicyDecision* decision);
+  bool decide_response(WebKitResponsePolicyDecision* decision);
+  void decide_failed_load(std::string_view uri, const GError* error);
+  void fail_load(std::string_view uri, Failure failure, Fault fault);
+  void hold(WebKitPolicyDecision* decision);
+  void stop_waiting();
+
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) noexcept;
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, char* uri, GError* error,
+                                 gpointer self) noexcept;
+  static gboolean on_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate* certificate,
+                                GTlsCertificateFlags errors, gpointer self) noexcept;
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+  static gboolean on_stalled(gpointer self) noexcept;
+
+  WebKitWebView* view_;
+  NavigationHandler handler_;
+  ShowFault show_fault_;
+  NavigationPhases phases_;
+  std::vector<SignalConnection> signals_;
+
+  // The hold: decisions waiting for the warm process, and the time limit on their wait.
+  std::unique_ptr<WarmProcess> warm_;
+  std::vector<GObjectPtr<WebKitPolicyDecision>> held_;
+  guint stall_ = 0;
+};
+
+}  // namespace kavri::shell::gtk
