@@ -119,10 +119,12 @@ Verdict NavigationGate::decide(std::string_view uri) {
   return allowed ? Verdict::kAllow : Verdict::kRefuse;
 }
 
-bool NavigationGate::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+NavigationGate::Answer NavigationGate::decide_policy(WebKitPolicyDecision* decision,
+                                                     WebKitPolicyDecisionType type) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-      return decide_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      decide_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      return Answer::kGiven;
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       // Answered, with no window: nothing opens, nothing is handed off, the window stays.
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -130,16 +132,16 @@ bool NavigationGate::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyD
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       test_hooks::new_window(uri == nullptr ? "" : uri);
       webkit_policy_decision_ignore(decision);
-      return true;
+      return Answer::kGiven;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
       return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
   }
   webkit_policy_decision_ignore(decision);
-  return true;
+  return Answer::kGiven;
 }
 
-bool NavigationGate::decide_action(WebKitNavigationPolicyDecision* decision) {
+void NavigationGate::decide_action(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri_text = webkit_uri_request_get_uri(request);
@@ -159,14 +161,13 @@ bool NavigationGate::decide_action(WebKitNavigationPolicyDecision* decision) {
       webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
       break;
   }
-  return true;
 }
 
 // A response of the main resource that its action left undecided (one of unknown frame) is decided now;
 // every other goes the engine's way: shown, or downloaded when the engine cannot show its type.
-bool NavigationGate::decide_response(WebKitResponsePolicyDecision* decision) {
+NavigationGate::Answer NavigationGate::decide_response(WebKitResponsePolicyDecision* decision) {
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
-    return false;
+    return Answer::kLeftToEngine;
   }
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   const char* uri_text = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
@@ -174,10 +175,10 @@ bool NavigationGate::decide_response(WebKitResponsePolicyDecision* decision) {
   const char* mime = webkit_uri_response_get_mime_type(response);
   test_hooks::main_response(uri, webkit_uri_response_get_status_code(response), mime == nullptr ? "" : mime);
   if (phases_.response(uri) == Step::kDefault) {
-    return false;
+    return Answer::kLeftToEngine;
   }
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-  return true;
+  return Answer::kGiven;
 }
 
 // Only main-frame loads fail here.
@@ -224,7 +225,7 @@ void NavigationGate::stop_waiting() {
 gboolean NavigationGate::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer self) noexcept {
   try {
-    return static_cast<NavigationGate*>(self)->decide_policy(decision, type) ? TRUE : FALSE;
+    return static_cast<NavigationGate*>(self)->decide_policy(decision, type) == Answer::kGiven ? TRUE : FALSE;
   } catch (...) {
     webkit_policy_decision_ignore(decision);
     return TRUE;

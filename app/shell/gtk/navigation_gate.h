@@ -40,11 +40,14 @@ class NavigationGate {
   Verdict decide_download(std::string_view uri);
 
  private:
+  // Whether the gate gave the engine its answer (the policy signal's TRUE), or left the decision to the
+  // engine's own handling.
+  enum class Answer { kGiven, kLeftToEngine };
+
   Verdict decide(std::string_view uri);
-  // Each returns whether it answered the engine.
-  bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-  bool decide_action(WebKitNavigationPolicyDecision* decision);
-  bool decide_response(WebKitResponsePolicyDecision* decision);
+  Answer decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void decide_action(WebKitNavigationPolicyDecision* decision);
+  Answer decide_response(WebKitResponsePolicyDecision* decision);
   void decide_failed_load(std::string_view uri, const GError* error);
   void fail_load(std::string_view uri, Failure failure, Fault fault);
   void hold(WebKitPolicyDecision* decision);
