@@ -5,19 +5,15 @@
 #include <utility>
 
 #include "base/fatal.h"
-#include "shell/gtk/bridge.h"
 #include "shell/gtk/inner_size.h"
 #include "shell/gtk/print.h"
 #include "shell/gtk/shortcuts.h"
-#include "shell/gtk/test_hooks.h"
 
 namespace kavri::shell::gtk {
 namespace {
 
 // Where a web view keeps the window it belongs to.
 constexpr char kWindowKey[] = "kavri-web-window";
-
-using GText = std::unique_ptr<char, GFreeDeleter>;
 
 }  // namespace
 
@@ -34,10 +30,7 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
   std::string next_origin = std::move(description.next_origin);
   std::unique_ptr<WebWindow> window(
       new WebWindow(state, engine, session.value(), std::move(description), std::move(start.origin)));
-  webkit_web_view_load_uri(window->view(), start.url.c_str());
-  if (!next_origin.empty()) {
-    window->gate_->warm_up(std::move(next_origin));
-  }
+  window->web_->start(start.url, std::move(next_origin));
   gtk_window_present(window->window_.get());
   return std::unique_ptr<Window>(std::move(window));
 }
@@ -45,24 +38,11 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
 WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session,
                      WindowDescription description, std::string origin)
     : state_(state),
-      label_(std::move(description.label)),
-      origin_(std::move(origin)),
-      bridge_(std::make_unique<Bridge>(state, label_)) {
-  const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
-      "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
-      "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-      // Pages may ask for the camera and the microphone; the permission prompt asks the user.
-      "enable-media-stream", TRUE, nullptr));
-  NavigationGate::prepare(settings.get());
-  test_hooks::settings_created(settings.get());
-  view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context(), "network-session", session,
-                   "settings", settings.get(), "user-content-manager", bridge_->content(), nullptr)));
-  g_object_set_data_full(G_OBJECT(view_.get()), kOriginKey, g_strdup(origin_.c_str()), g_free);
-  // The minimum inner size is the web view's own, so the frame never counts against it.
-  gtk_widget_set_size_request(GTK_WIDGET(view_.get()), static_cast<int>(description.min_inner_size.width),
-                              static_cast<int>(description.min_inner_size.height));
-
+      label_(description.label),
+      web_(std::make_unique<WebView>(state, engine, session, description,
+                                     std::move(description.on_navigation), std::move(origin),
+                                     static_cast<WebView::Frame&>(*this))) {
+  WebKitWebView* view = web_->get();
   window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(engine.application())));
   gtk_window_set_title(window_.get(), description.title.c_str());
   gtk_window_set_icon_name(window_.get(), state.context.config.identity.identifier.c_str());
@@ -73,18 +53,15 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
         gdk_memory_texture_new(static_cast<int>(icon->width), static_cast<int>(icon->height),
                                GDK_MEMORY_R8G8B8A8, bytes.get(), static_cast<gsize>(icon->width) * 4));
   }
-  gate_ = std::make_unique<NavigationGate>(
-      view_.get(), std::move(description.on_navigation),
-      [this](Fault fault, std::string_view uri) { show_fault(fault, uri, 0); });
   // The find bar above the page, the download notices over its foot.
-  find_bar_ = std::make_unique<FindBar>(view_.get());
+  find_bar_ = std::make_unique<FindBar>(view);
   downloads_ =
-      std::make_unique<Downloads>([this](std::string_view uri) { return gate_->decide_download(uri); });
-  fault_view_ = std::make_unique<FaultView>(GTK_WIDGET(view_.get()), [this] {
+      std::make_unique<Downloads>([this](std::string_view uri) { return web_->gate().decide_download(uri); });
+  fault_view_ = std::make_unique<FaultView>(GTK_WIDGET(view), [this] {
     if (fault_reloads_) {
-      webkit_web_view_reload(view_.get());
+      webkit_web_view_reload(web_->get());
     } else {
-      webkit_web_view_load_uri(view_.get(), fault_uri_.c_str());
+      webkit_web_view_load_uri(web_->get(), fault_uri_.c_str());
     }
   });
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -98,32 +75,21 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   set_inner_size(window_.get(), overlay, static_cast<int>(description.inner_size.width),
                  static_cast<int>(description.inner_size.height));
   guard_input();
-  add_shortcuts(window_.get(), view_.get(), *find_bar_, *fault_view_);
-  permissions_ = std::make_unique<PermissionPrompt>(engine.application(), window_.get(), view_.get(),
+  add_shortcuts(window_.get(), view, *find_bar_, *fault_view_);
+  permissions_ = std::make_unique<PermissionPrompt>(engine.application(), window_.get(), view,
                                                     engine.permission_store_path());
-  g_object_set_data(G_OBJECT(view_.get()), kWindowKey, this);
+  g_object_set_data(G_OBJECT(view), kWindowKey, this);
 
-  signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
-  signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  signals_.emplace_back(view_.get(), "print", G_CALLBACK(on_print), this);
-  route_page_print(bridge_->content());
-  signals_.emplace_back(bridge_->content(),
-                        (std::string("script-message-received::") + kPrintMessage).c_str(),
-                        G_CALLBACK(on_page_print), this);
   signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
   signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
-  test_hooks::watch_widget(GTK_WIDGET(view_.get()), "web-view");
 }
 
 WebWindow::~WebWindow() {
   // Signals first: nothing may call back into a window that is half gone.
   signals_.clear();
-  gate_.reset();
-  if (body_check_) {
-    g_cancellable_cancel(body_check_.get());
-  }
   // The engine may keep the view a while longer, for a download that is still running.
-  g_object_set_data(G_OBJECT(view_.get()), kWindowKey, nullptr);
+  g_object_set_data(G_OBJECT(web_->get()), kWindowKey, nullptr);
+  web_.reset();
   if (window_) {
     gtk_window_destroy(window_.get());
   }
@@ -208,103 +174,10 @@ void WebWindow::show_fault(Fault fault, std::string_view uri, unsigned status) {
   fault_view_->show(fault, describe(fault, target ? target->host() : std::string_view(), status));
 }
 
-// An error status with an empty body would leave the window white: the fault view says what the
-// service answered instead. An error page with content is shown as the service sent it.
-void WebWindow::check_error_answer() {
-  WebKitWebResource* resource = webkit_web_view_get_main_resource(view_.get());
-  WebKitURIResponse* response = resource == nullptr ? nullptr : webkit_web_resource_get_response(resource);
-  if (response == nullptr || webkit_uri_response_get_status_code(response) < 400) {
-    return;
-  }
-  if (body_check_) {
-    g_cancellable_cancel(body_check_.get());
-  }
-  body_check_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-  webkit_web_resource_get_data(
-      resource, body_check_.get(),
-      +[](GObject* source, GAsyncResult* result, gpointer self) noexcept {
-        gsize length = 0;
-        GError* error = nullptr;
-        const GText data(reinterpret_cast<char*>(
-            webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error)));
-        if (error != nullptr) {
-          // Cancelled: the window has gone, or a newer page is being checked. The engine has no data
-          // to give for an empty body.
-          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-          g_error_free(error);
-          if (cancelled) {
-            return;
-          }
-          length = 0;
-        }
-        auto* window = static_cast<WebWindow*>(self);
-        auto* resource = WEBKIT_WEB_RESOURCE(source);
-        // An empty body comes as an empty string, its terminating zero counted.
-        const bool empty = length == 0 || (length == 1 && data && data.get()[0] == '\0');
-        if (!empty || resource != webkit_web_view_get_main_resource(window->view())) {
-          return;
-        }
-        const char* uri = webkit_web_resource_get_uri(resource);
-        try {
-          window->show_fault(Fault::kEmptyError, uri == nullptr ? "" : uri,
-                             webkit_uri_response_get_status_code(webkit_web_resource_get_response(resource)));
-        } catch (...) {
-          // The page stays as the service sent it.
-        }
-      },
-      this);
-}
+// A page has come after all: the view of what went wrong before has had its day.
+void WebWindow::page_committed() { fault_view_->hide(); }
 
-void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
-  auto* window = static_cast<WebWindow*>(self);
-  try {
-    if (event == WEBKIT_LOAD_COMMITTED) {
-      // A page has come after all: the view of what went wrong before has had its day.
-      window->fault_view_->hide();
-    } else if (event == WEBKIT_LOAD_FINISHED) {
-      const char* uri = webkit_web_view_get_uri(view);
-      test_hooks::load_finished(uri == nullptr ? "" : uri);
-      window->check_error_answer();
-    }
-  } catch (...) {
-    // The page stays as the engine shows it.
-  }
-}
-
-// The page's last picture would stay and answer nothing. Nothing reloads by itself: a page that ends
-// its process again shows the view again.
-void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                          gpointer self) noexcept {
-  const char* uri = webkit_web_view_get_uri(view);
-  try {
-    static_cast<WebWindow*>(self)->show_fault(
-        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? Fault::kPageOutOfMemory : Fault::kPageCrashed,
-        uri == nullptr ? "" : uri, 0);
-  } catch (...) {
-    // F5 still reloads the page.
-  }
-}
-
-// Printing is a command: one that fails is not carried out, and the page stays.
-gboolean WebWindow::on_print(WebKitWebView* view, WebKitPrintOperation* /*operation*/,
-                             gpointer self) noexcept {
-  try {
-    print_page(view, static_cast<WebWindow*>(self)->window_.get());
-  } catch (...) {
-    // Not printed.
-  }
-  return TRUE;
-}
-
-void WebWindow::on_page_print(WebKitUserContentManager* /*content*/, JSCValue* /*message*/,
-                              gpointer self) noexcept {
-  auto* window = static_cast<WebWindow*>(self);
-  try {
-    print_page(window->view(), window->window_.get());
-  } catch (...) {
-    // Not printed.
-  }
-}
+void WebWindow::print() { print_page(web_->get(), window_.get()); }
 
 // The window sets no icon of its own, so it takes the context's default icon; without one, the icon
 // theme's icon named after the identifier (installed with the program) serves.
