@@ -95,8 +95,8 @@ NavigationGate::~NavigationGate() {
   if (stall_ != 0) {
     g_source_remove(stall_);
   }
-  // The held decisions go with their references: the engine treats a decision dropped unanswered as
-  // ignored.
+  // The held decisions go with their references, and the engine uses a decision dropped unanswered:
+  // each was allowed already.
 }
 
 void NavigationGate::warm_up(std::string origin) {
