@@ -34,24 +34,42 @@ void finish(WebKitURISchemeRequest* request, assets::Response answer) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// A request that cannot be answered fails in the engine; it is never left without an answer.
+void fail(WebKitURISchemeRequest* request) noexcept {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the asset could not be served");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 // Runs on the main thread: the request's text and its web view's origin are read here, the answer is
 // made on a worker, and the request is finished back on the main thread.
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
-  auto* state = static_cast<App::State*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const auto* origin =
-      view == nullptr ? nullptr : static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey));
-  WebKitURISchemeRequest* pending = SchemeRequest::retain(request).release();
-  const AssetStore* store = &state->context.assets;
-  state->workers.post([store, pending, uri = std::string(uri == nullptr ? "" : uri),
-                       origin = std::string(origin == nullptr ? settings::kAssetOrigin : origin)] {
-    assets::Response answer = assets::handle_asset_request(uri, origin, *store);
-    post_to_main([pending, answer = std::move(answer)]() mutable {
-      const auto request = SchemeRequest::adopt(pending);
-      finish(request.get(), std::move(answer));
+  try {
+    auto* state = static_cast<App::State*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const auto* origin =
+        view == nullptr ? nullptr : static_cast<const char*>(g_object_get_data(G_OBJECT(view), kOriginKey));
+    SchemeRequest held = SchemeRequest::retain(request);
+    WebKitURISchemeRequest* pending = held.get();
+    const AssetStore* store = &state->context.assets;
+    state->workers.post([store, pending, uri = std::string(uri == nullptr ? "" : uri),
+                         origin = std::string(origin == nullptr ? settings::kAssetOrigin : origin)] {
+      assets::Response answer = assets::handle_asset_request(uri, origin, *store);
+      post_to_main([pending, answer = std::move(answer)]() mutable {
+        const auto request = SchemeRequest::adopt(pending);
+        try {
+          finish(request.get(), std::move(answer));
+        } catch (...) {
+          fail(request.get());
+        }
+      });
     });
-  });
+    // The worker has the reference now.
+    static_cast<void>(held.release());
+  } catch (...) {
+    fail(request);
+  }
 }
 
 }  // namespace

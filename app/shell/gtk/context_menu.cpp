@@ -22,10 +22,7 @@ bool left_out(WebKitContextMenuItem* item) {
          kLeftOut.end();
 }
 
-}  // namespace
-
-gboolean trim_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, WebKitHitTestResult* /*hit*/,
-                           gpointer /*data*/) noexcept {
+void trim(WebKitContextMenu* menu) {
   // Removing entries may leave two separators in a row, or one at either end.
   bool after_entry = false;
   for (guint i = 0; i < webkit_context_menu_get_n_items(menu);) {
@@ -55,6 +52,18 @@ gboolean trim_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, Web
   }
   g_type_class_unref(kinds);
   test_hooks::context_menu(actions);
+}
+
+}  // namespace
+
+// A menu that could not be trimmed is not shown: it might still offer what is left out.
+gboolean trim_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, WebKitHitTestResult* /*hit*/,
+                           gpointer /*data*/) noexcept {
+  try {
+    trim(menu);
+  } catch (...) {
+    return TRUE;
+  }
   return FALSE;
 }
 

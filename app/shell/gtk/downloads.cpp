@@ -104,28 +104,28 @@ class Download {
   Download& operator=(const Download&) = delete;
 
  private:
-  bool decide_destination(const char* suggested) {
+  void decide_destination(const char* suggested) {
     if (refused_) {
       webkit_download_cancel(download_.get());
-      return true;
+      return;
     }
     name_ = safe_download_name(suggested == nullptr ? "" : suggested);
     const std::string folder = download_folder();
     if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
       fail(g_strerror(errno), true);
-      return true;
+      return;
     }
     auto reserved = reserve_name(folder, name_);
     if (!reserved) {
       fail(reserved.error().message, true);
-      return true;
+      return;
     }
     final_path_ = std::move(reserved.value());
     name_ = display_name(final_path_);
     GText temp(g_build_filename(folder.c_str(), ".kavri-download-XXXXXX", nullptr));
     if (g_mkdtemp_full(temp.get(), 0700) == nullptr) {
       fail(g_strerror(errno), true);
-      return true;
+      return;
     }
     temp_folder_ = temp.get();
     const GText base(g_path_get_basename(final_path_.c_str()));
@@ -134,7 +134,6 @@ class Download {
     webkit_download_set_destination(download_.get(), temp_path_.c_str());
     show("Downloading \u201c" + name_ + "\u201d\u2026", false);
     test_hooks::download("started", final_path_, "");
-    return true;
   }
 
   void finish() {
@@ -170,7 +169,7 @@ class Download {
   }
 
   // Removes the partial file, our folder and the placeholder: all three are this download's own.
-  void discard() {
+  void discard() noexcept {
     if (!temp_folder_.empty()) {
       g_remove(temp_path_.c_str());
       g_rmdir(temp_folder_.c_str());
@@ -218,22 +217,45 @@ class Download {
     }
   }
 
+  // The destination is the download's one decision: one that fails stops the download. The engine
+  // answers no other question about it, so the answer is always that it was handled here.
   static gboolean on_decide_destination(WebKitDownload* /*download*/, char* suggested,
                                         gpointer self) noexcept {
-    return static_cast<Download*>(self)->decide_destination(suggested) ? TRUE : FALSE;
+    auto* download = static_cast<Download*>(self);
+    try {
+      download->decide_destination(suggested);
+    } catch (...) {
+      download->stop();
+    }
+    return TRUE;
   }
   static void on_failed(WebKitDownload* /*download*/, GError* error, gpointer self) noexcept {
     auto* download = static_cast<Download*>(self);
-    if (!download->refused_) {
-      download->fail(error->message, false);
+    try {
+      if (!download->refused_) {
+        download->fail(error->message, false);
+      }
+    } catch (...) {
+      download->discard();
     }
   }
   static void on_finished(WebKitDownload* /*download*/, gpointer self) noexcept {
     auto* download = static_cast<Download*>(self);
-    if (!download->refused_) {
-      download->finish();
+    try {
+      if (!download->refused_) {
+        download->finish();
+      }
+    } catch (...) {
+      download->stop();
     }
     download->owner_.done(download);  // ends this object
+  }
+
+  // What is left of a download whose handling failed: stopped, and nothing of it kept.
+  void stop() noexcept {
+    ended_ = true;
+    webkit_download_cancel(download_.get());
+    discard();
   }
 
   Downloads& owner_;
@@ -249,8 +271,8 @@ class Download {
   std::vector<SignalConnection> signals_;
 };
 
-Downloads::Downloads(std::function<bool(const url::Url&)> allowed)
-    : allowed_(std::move(allowed)),
+Downloads::Downloads(std::function<Verdict(std::string_view uri)> decide)
+    : decide_(std::move(decide)),
       notices_(GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6))) {
   gtk_widget_set_halign(notices_.get(), GTK_ALIGN_CENTER);
   gtk_widget_set_valign(notices_.get(), GTK_ALIGN_END);
@@ -263,8 +285,7 @@ Downloads::~Downloads() = default;
 // would have sent it.
 void Downloads::take(WebKitDownload* download) {
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  const auto target = url::parse(uri == nullptr ? "" : uri);
-  const bool refused = !target || !allowed_(*target);
+  const bool refused = decide_(uri == nullptr ? "" : uri) == Verdict::kRefuse;
   if (refused) {
     webkit_download_cancel(download);
     test_hooks::download("refused", uri == nullptr ? "" : uri, "");

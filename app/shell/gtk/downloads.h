@@ -9,11 +9,12 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
-#include "url/url.h"
+#include "shell/gtk/navigation_phases.h"
 
 namespace kavri::shell::gtk {
 
@@ -21,9 +22,9 @@ class Download;
 
 class Downloads {
  public:
-  // allowed decides a download's address the way a click on it would be decided (and hands it off when
-  // it is refused).
-  explicit Downloads(std::function<bool(const url::Url&)> allowed);
+  // decide judges a download's address the way a click on it would be judged (and hands it off when it
+  // is refused).
+  explicit Downloads(std::function<Verdict(std::string_view uri)> decide);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -39,7 +40,7 @@ class Downloads {
   friend class Download;
   void done(Download* download);
 
-  std::function<bool(const url::Url&)> allowed_;
+  std::function<Verdict(std::string_view uri)> decide_;
   GObjectPtr<GtkWidget> notices_;
   std::list<std::unique_ptr<Download>> running_;
 };

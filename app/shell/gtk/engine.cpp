@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/fatal.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/languages.h"
 #include "shell/gtk/page_guard.h"
@@ -61,22 +62,36 @@ Result<std::string> make_folder(std::string path) {
   return path;
 }
 
-// Every download belongs to the window whose page started it; one without a window is not kept.
+// Every download belongs to the window whose page started it; one without a window is not kept, nor is
+// one that its window cannot take.
 void on_download_started(WebKitNetworkSession* /*session*/, WebKitDownload* download,
                          gpointer /*data*/) noexcept {
-  if (WebWindow* window = WebWindow::of(webkit_download_get_web_view(download)); window != nullptr) {
-    window->take_download(download);
-  } else {
-    webkit_download_cancel(download);
+  try {
+    if (WebWindow* window = WebWindow::of(webkit_download_get_web_view(download)); window != nullptr) {
+      window->take_download(download);
+      return;
+    }
+  } catch (...) {
+    // Not taken: stopped below.
+  }
+  webkit_download_cancel(download);
+}
+
+// The program's setup: without its window there is nothing to go on with.
+void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
+  try {
+    (*static_cast<std::function<void()>*>(ready))();
+  } catch (...) {
+    fatal("the program could not set up its window");
   }
 }
 
-void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
-  (*static_cast<std::function<void()>*>(ready))();
-}
-
 gboolean on_end_signal(gpointer state) noexcept {
-  static_cast<App::State*>(state)->close_all_windows();
+  try {
+    static_cast<App::State*>(state)->close_all_windows();
+  } catch (...) {
+    fatal("cannot close the windows at the end of the session");
+  }
   return G_SOURCE_CONTINUE;
 }
 

@@ -85,9 +85,14 @@ FaultView::FaultView(GtkWidget* page, std::function<void()> retry)
   button_ = gtk_button_new();
   gtk_widget_set_halign(button_, GTK_ALIGN_CENTER);
   gtk_widget_add_css_class(button_, "suggested-action");
-  g_signal_connect(
-      button_, "clicked",
-      G_CALLBACK(+[](GtkButton*, gpointer self) noexcept { static_cast<FaultView*>(self)->retry(); }), this);
+  g_signal_connect(button_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) noexcept {
+                     try {
+                       static_cast<FaultView*>(self)->retry();
+                     } catch (...) {
+                       // Not shown again; the button is still there to try once more.
+                     }
+                   }),
+                   this);
   gtk_box_append(GTK_BOX(view_), button_);
   gtk_accessible_update_relation(GTK_ACCESSIBLE(view_), GTK_ACCESSIBLE_RELATION_LABELLED_BY, heading_,
                                  nullptr, GTK_ACCESSIBLE_RELATION_DESCRIBED_BY, detail_, nullptr, -1);

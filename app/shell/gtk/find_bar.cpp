@@ -47,16 +47,11 @@ FindBar::FindBar(WebKitWebView* view)
                            }),
                            bar_.get());
 
-  g_signal_connect_swapped(previous, "clicked", G_CALLBACK(+[](FindBar* bar) noexcept { bar->step(false); }),
-                           this);
-  g_signal_connect_swapped(next, "clicked", G_CALLBACK(+[](FindBar* bar) noexcept { bar->step(true); }),
-                           this);
-  g_signal_connect_swapped(entry_, "activate", G_CALLBACK(+[](FindBar* bar) noexcept { bar->step(true); }),
-                           this);
-  g_signal_connect_swapped(entry_, "next-match", G_CALLBACK(+[](FindBar* bar) noexcept { bar->step(true); }),
-                           this);
-  g_signal_connect_swapped(entry_, "previous-match",
-                           G_CALLBACK(+[](FindBar* bar) noexcept { bar->step(false); }), this);
+  g_signal_connect_swapped(previous, "clicked", G_CALLBACK(on_step<false>), this);
+  g_signal_connect_swapped(next, "clicked", G_CALLBACK(on_step<true>), this);
+  g_signal_connect_swapped(entry_, "activate", G_CALLBACK(on_step<true>), this);
+  g_signal_connect_swapped(entry_, "next-match", G_CALLBACK(on_step<true>), this);
+  g_signal_connect_swapped(entry_, "previous-match", G_CALLBACK(on_step<false>), this);
   g_signal_connect(entry_, "search-changed", G_CALLBACK(on_changed), this);
   // Shift+Enter would activate the entry like Enter; it goes back instead.
   GtkEventController* keys = gtk_event_controller_key_new();
@@ -68,7 +63,7 @@ FindBar::FindBar(WebKitWebView* view)
                      if (!enter || (state & GDK_SHIFT_MASK) == 0) {
                        return FALSE;
                      }
-                     static_cast<FindBar*>(self)->step(false);
+                     on_step<false>(static_cast<FindBar*>(self));
                      return TRUE;
                    }),
                    this);
@@ -131,27 +126,48 @@ void FindBar::closed() {
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
+// A find that fails is not carried out: the bar and the page stay as they were.
+template <bool kForward>
+void FindBar::on_step(FindBar* bar) noexcept {
+  try {
+    bar->step(kForward);
+  } catch (...) {
+  }
+}
+
 void FindBar::on_changed(GtkSearchEntry* /*entry*/, gpointer self) noexcept {
-  static_cast<FindBar*>(self)->search();
+  try {
+    static_cast<FindBar*>(self)->search();
+  } catch (...) {
+  }
 }
 
 void FindBar::on_mode(GObject* bar, GParamSpec* /*spec*/, gpointer self) noexcept {
-  if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar)) == FALSE) {
-    static_cast<FindBar*>(self)->closed();
+  try {
+    if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar)) == FALSE) {
+      static_cast<FindBar*>(self)->closed();
+    }
+  } catch (...) {
   }
 }
 
 void FindBar::on_found(WebKitFindController* controller, guint matches, gpointer self) noexcept {
   auto* bar = static_cast<FindBar*>(self);
-  const std::string text = matches == 1 ? "1 match" : std::to_string(matches) + " matches";
-  gtk_label_set_text(GTK_LABEL(bar->count_), text.c_str());
-  test_hooks::find(webkit_find_controller_get_search_text(controller), matches);
+  try {
+    const std::string text = matches == 1 ? "1 match" : std::to_string(matches) + " matches";
+    gtk_label_set_text(GTK_LABEL(bar->count_), text.c_str());
+    test_hooks::find(webkit_find_controller_get_search_text(controller), matches);
+  } catch (...) {
+  }
 }
 
 void FindBar::on_not_found(WebKitFindController* controller, gpointer self) noexcept {
   gtk_label_set_text(GTK_LABEL(static_cast<FindBar*>(self)->count_), "No matches");
-  const char* text = webkit_find_controller_get_search_text(controller);
-  test_hooks::find(text == nullptr ? "" : text, 0);
+  try {
+    const char* text = webkit_find_controller_get_search_text(controller);
+    test_hooks::find(text == nullptr ? "" : text, 0);
+  } catch (...) {
+  }
 }
 
 }  // namespace kavri::shell::gtk

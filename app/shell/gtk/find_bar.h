@@ -29,6 +29,8 @@ class FindBar {
   void search();
   void closed();
 
+  template <bool kForward>
+  static void on_step(FindBar* bar) noexcept;
   static void on_changed(GtkSearchEntry* entry, gpointer self) noexcept;
   static void on_mode(GObject* bar, GParamSpec* spec, gpointer self) noexcept;
   static void on_found(WebKitFindController* controller, guint matches, gpointer self) noexcept;

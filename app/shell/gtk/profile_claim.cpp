@@ -81,18 +81,20 @@ constexpr GDBusInterfaceVTable kVtable{
                                                   "no method %s", method);
             return;
           }
-          test_hooks::hand_over("received");
-          Result<void> opened = Error{"the window could not be opened"};
+          // The other start is answered whatever happens here: it waits for the answer.
           try {
-            opened = (*static_cast<ProfileClaim::OpenWindow*>(self))();
+            test_hooks::hand_over("received");
+            if (const Result<void> opened = (*static_cast<ProfileClaim::OpenWindow*>(self))(); !opened) {
+              g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                                            opened.error().message.c_str());
+              return;
+            }
           } catch (...) {
-          }
-          if (opened) {
-            g_dbus_method_invocation_return_value(invocation, nullptr);
-          } else {
             g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
-                                                          opened.error().message.c_str());
+                                                          "the window could not be opened");
+            return;
           }
+          g_dbus_method_invocation_return_value(invocation, nullptr);
         },
     .get_property = nullptr,
     .set_property = nullptr,

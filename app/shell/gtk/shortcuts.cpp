@@ -42,7 +42,11 @@ void bind(GtkShortcutController* controller, const Targets* targets, const char*
   GtkShortcutAction* callback = gtk_callback_action_new(
       +[](GtkWidget*, GVariant*, gpointer data) noexcept -> gboolean {
         const auto* binding = static_cast<const std::pair<const Targets*, Action>*>(data);
-        binding->second(*binding->first);
+        try {
+          binding->second(*binding->first);
+        } catch (...) {
+          // A command that fails is not carried out; the key is still the window's.
+        }
         return TRUE;
       },
       new std::pair<const Targets*, Action>(targets, action),

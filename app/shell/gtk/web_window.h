@@ -1,5 +1,6 @@
-// One top-level window filled by a web view: its settings, its navigation decisions and its guards
-// against what the program does not allow (zoom, file drops, new windows).
+// One top-level window around a web view: its frame (title, size, icon), what it lays over the page (the
+// find bar, the fault view, the download notices), its keys, and its guards against what the program
+// does not allow (zoom, file drops, the inspector's keys). The view itself is WebView.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -13,18 +14,18 @@
 
 #include "base/result.h"
 #include "shell/app_state.h"
-#include "shell/gtk/bridge.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/fault_view.h"
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/permission_prompt.h"
+#include "shell/gtk/web_view.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
 
-class WebWindow final : public Window {
+class WebWindow final : public Window, WebView::Frame {
  public:
   // Builds the window and its web view on the start page and shows it.
   static Result<std::unique_ptr<Window>> open(App::State& state, Engine& engine,
@@ -33,7 +34,7 @@ class WebWindow final : public Window {
   // The window of a web view, while it exists.
   static WebWindow* of(WebKitWebView* view);
 
-  WebKitWebView* view() const { return view_.get(); }
+  WebKitWebView* view() const { return web_->get(); }
   // A download that this window's page started.
   void take_download(WebKitDownload* download) { downloads_->take(download); }
 
@@ -41,42 +42,18 @@ class WebWindow final : public Window {
   WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
             std::string origin);
 
-  bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-  bool decide_navigation(WebKitNavigationPolicyDecision* decision);
-  bool decide_response(WebKitResponsePolicyDecision* decision);
-  bool decide_failed_load(const char* uri, GError* error);
-  void fail_load(std::string_view uri, Fault fault);
-  void show_fault(Fault fault, std::string_view uri, unsigned status);
-  void check_error_answer();
-  // Asks the navigation handler about a navigation known to be top-level; true lets it go on.
-  static bool asks_for_new_window(WebKitNavigationAction* action);
-  bool decide_top_level(const url::Url& target);
+  void show_fault(Fault fault, std::string_view uri, unsigned status) override;
+  void page_committed() override;
+  void print() override;
   void guard_input();
 
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self) noexcept;
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
-  static gboolean on_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate* certificate,
-                                GTlsCertificateFlags errors, gpointer self) noexcept;
-  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                        gpointer self) noexcept;
-  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, char* uri, GError* error,
-                                 gpointer self) noexcept;
-  static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) noexcept;
-  static void on_page_print(WebKitUserContentManager* content, JSCValue* message, gpointer self) noexcept;
   static void on_realize(GtkWidget* window, gpointer self) noexcept;
   static void on_destroy(GtkWidget* window, gpointer self) noexcept;
 
   App::State& state_;
   std::string label_;
-  std::string origin_;
-  NavigationHandler on_navigation_;
-  std::unique_ptr<Bridge> bridge_;
-  // A top-level navigation that the handler already let through at its start, so that its response is
-  // not decided a second time.
-  std::string allowed_uri_;
+  std::unique_ptr<WebView> web_;
   GObjectPtr<GtkWindow> window_;
-  GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GdkTexture> icon_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<FaultView> fault_view_;
@@ -84,8 +61,6 @@ class WebWindow final : public Window {
   // ended, the page that was shown.
   std::string fault_uri_;
   bool fault_reloads_ = false;
-  // Stops the look at an error answer's body when the window goes first.
-  GObjectPtr<GCancellable> body_check_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<PermissionPrompt> permissions_;
   std::vector<SignalConnection> signals_;
