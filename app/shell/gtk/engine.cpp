@@ -128,9 +128,9 @@ Result<void> Engine::start() {
   }
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   webkit_web_context_set_web_process_extensions_directory(web_context_.get(), guard.value().c_str());
-  // The engine starts its network process with the profile's session, and that start is the slowest
-  // part of the first page's way in: it runs beside the window being made. A profile that cannot be had
-  // is the first window's to report, which asks for the session again.
+  // The engine starts its network process with the profile's session: made here, as soon as the profile
+  // is claimed, the process starts beside the window being made, not after it. A profile that cannot be
+  // had is the first window's to report, which asks for the session again.
   static_cast<void>(network_session());
   register_asset_scheme(state_, web_context_.get());
   use_user_languages(web_context_.get());

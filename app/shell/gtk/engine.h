@@ -30,10 +30,11 @@ class Engine final : public shell::Engine {
   explicit Engine(App::State& state) : state_(state) {}
 
   // Opens the display, claims the profile and makes the application and the web context, with the page
-  // guard and the asset scheme; fails when any of them cannot be had. When another copy has the profile,
-  // this start hands over to it and the loop never runs.
+  // guard and the asset scheme, and the profile's network session; fails when any but the session cannot
+  // be had. When another copy has the profile, this start hands over to it and the loop never runs.
   Result<void> start();
 
+  // Spelling is turned on once a window has loaded a page other than its start page.
   Result<std::unique_ptr<Window>> open_window(WindowDescription description, StartPage start) override;
   Result<void> run(std::function<void()> ready) override;
   void quit() override;
