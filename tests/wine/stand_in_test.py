@@ -97,15 +97,29 @@ def local_app_data():
 # ending in "*" matches by its beginning); `absent`, beginnings of lines that must not appear; `handed`,
 # the exact lines the handlers receive, in order (or in any order, with `unordered`); `fatal`, a pattern
 # of the setup hook's failure in the fatal report, `fatal_message` of a report's whole message (the
-# process then ends by fail-fast, and the final counts are not looked at); `dpi`.
+# process then ends by fail-fast, and the final counts are not looked at); `dpi`; `rows`, see `table`.
 CASES = []
 
 
 def case(name, scenario=(), expect=(), absent=(), handed=(), fatal=None, dpi=96, close=True, check=None,
-         unordered=False, fatal_message=None):
+         unordered=False, fatal_message=None, rows=(), bounded=True):
     steps = list(scenario) + (["settle", "close"] if close else [])
     CASES.append(dict(name=name, scenario=steps, expect=list(expect), absent=list(absent), handed=list(handed),
-                      fatal=fatal, fatal_message=fatal_message, dpi=dpi, check=check, unordered=unordered))
+                      fatal=fatal, fatal_message=fatal_message, dpi=dpi, check=check, unordered=unordered,
+                      rows=list(rows), bounded=bounded))
+
+
+def row(label, steps, expect, handed=()):
+    return dict(label=label, steps=list(steps), expect=list(expect), handed=list(handed))
+
+
+def table(name, rows, bounded=True, **kwargs):
+    """One case whose rows run one after another in one program. Each row's `expect` is matched in order
+    from the journal line of its first step on, up to the next row's first step when `bounded` (the
+    engine answers each of its steps before the next one starts), and a row that fails is reported by
+    its label. What the rows hand off is compared as a multiset: the handlers are separate processes."""
+    case(name, [step for r in rows for step in r["steps"]], handed=[h for r in rows for h in r["handed"]],
+         unordered=True, rows=rows, bounded=bounded, **kwargs)
 
 
 # Creation: everything in force before the first navigation, and in the right order.
@@ -144,7 +158,7 @@ case("creation: page scripts the engine cannot add are refused with the fatal re
      [f"fail scripts {E_OUTOFMEMORY:#x}"], close=False,
      fatal=rf"cannot add the page scripts: [^(]+ \(os error {E_OUTOFMEMORY}\)", absent=["WebView#1.Navigate"])
 
-# Navigation: the allow-list's cases, each a top-level navigation the page starts, and as a redirect.
+# Navigation: the allow-list's cases, each a top-level navigation the page starts.
 NAVIGATIONS = [
     # allowed: the window goes there, nothing is handed off
     (f"https://{SERVICE}/home", False, None),
@@ -166,24 +180,27 @@ NAVIGATIONS = [
     ("https://exa mple.com/", True, None),
     ("http://[::1/", True, None),
 ]
-# A redirect starts on the service and raises a second NavigationStarting of the same navigation; a
-# cancelled navigation completes as cancelled.
-for kind in ("navigate", "redirect"):
-    for uri, cancelled, target in NAVIGATIONS:
-        if kind == "navigate":
-            steps, at, start = [f"navigate {uri}"], 2, []
-        else:
-            steps, at = [f"redirect https://{SERVICE}/go {uri}"], 3
-            start = [f'raise NavigationStartingArgs#2 "https://{SERVICE}/go" redirect=0 id=2',
-                     "answer NavigationStartingArgs#2 cancel=0"]
-        end = ["raise NavigationCompletedArgs#1 id=2 success=0 status=OPERATION_CANCELED"] if cancelled \
-            else [f"document {text(uri)} scripts-ready=2 of 2"]
-        case(f"navigation ({kind}): {uri} is {'cancelled' if cancelled else 'allowed'}"
-             f"{', handed off as ' + target if target else ''}",
-             steps,
-             expect=start + [f"raise NavigationStartingArgs#{at} {text(uri)} redirect={'1' if kind == 'redirect' else '0'} id=2",
-                             f"answer NavigationStartingArgs#{at} cancel={'1' if cancelled else '0'}"] + end,
-             handed=[target] if target else [])
+
+
+def navigation_row(uri, cancelled, target, redirected=False):
+    """A cancelled navigation completes as cancelled. A redirect starts on the service and raises a second
+    NavigationStarting of the same navigation, which the gate answers as any other: the program never
+    reads which of the two it is, so a few redirects stand for all."""
+    steps = [f"redirect https://{SERVICE}/go {uri}"] if redirected else [f"navigate {uri}"]
+    start = [f'raise NavigationStartingArgs#* "https://{SERVICE}/go" redirect=0 *',
+             "answer NavigationStartingArgs#* cancel=0"] if redirected else []
+    end = ["raise NavigationCompletedArgs#* success=0 status=OPERATION_CANCELED"] if cancelled \
+        else [f"document {text(uri)} scripts-ready=2 of 2"]
+    return row(f"{'redirect to' if redirected else 'navigate'} {uri}: {'cancelled' if cancelled else 'allowed'}"
+               f"{', handed off as ' + target if target else ''}", steps,
+               start + [f"raise NavigationStartingArgs#* {text(uri)} redirect={int(redirected)} *",
+                        f"answer NavigationStartingArgs#* cancel={int(cancelled)}"] + end,
+               [target] if target else [])
+
+
+table("navigation: each case of the allow-list, navigated to and redirected to",
+      [navigation_row(*n) for n in NAVIGATIONS] +
+      [navigation_row(*NAVIGATIONS[i], redirected=True) for i in (0, 6, 10)])
 
 # Several refused navigations: each handed off once. The engine's journal orders the refusals; the
 # handlers, separate processes, may record theirs in any order.
@@ -203,12 +220,12 @@ case("hand-off: the system's error box for a scheme without a handler comes up a
              "step dismiss-dialog", 'dialog "Error"'])
 
 # External applications: only our decision lets anything out of the window.
-for uri, origin in [("ms-settings:privacy", ORIGIN), ("zoommtg://zoom.us/join?confno=1", f"https://{SERVICE}"),
-                    ("mailto:x@example.com", "https://frame.example"), ("kavri-app:open", "null")]:
-    case(f"external scheme launch: {uri} from a frame of {origin} is cancelled",
-         [f"frame-launch {uri} {origin}"],
-         expect=[f"raise LaunchingExternalUriSchemeArgs#1 {text(uri)} from {text(origin)}",
-                 "answer LaunchingExternalUriSchemeArgs#1 cancel=1"])
+table("external scheme launch: every frame's launch is cancelled",
+      [row(f"{uri} from a frame of {origin}", [f"frame-launch {uri} {origin}"],
+           [f"raise LaunchingExternalUriSchemeArgs#* {text(uri)} from {text(origin)}",
+            "answer LaunchingExternalUriSchemeArgs#* cancel=1"])
+       for uri, origin in [("ms-settings:privacy", ORIGIN), ("zoommtg://zoom.us/join?confno=1", f"https://{SERVICE}"),
+                           ("mailto:x@example.com", "https://frame.example"), ("kavri-app:open", "null")]])
 case("external scheme launch: the top-level document's is refused at its NavigationStarting",
      [f"launch zoommtg://zoom.us/join?confno=1 https://{SERVICE}"],
      expect=['raise NavigationStartingArgs#2 "zoommtg://zoom.us/join?confno=1"*',
@@ -216,11 +233,10 @@ case("external scheme launch: the top-level document's is refused at its Navigat
      absent=["raise LaunchingExternalUriSchemeArgs"])
 
 # New windows: handled, nothing opens, nothing handed off.
-for uri in ["https://example.com/popup", f"https://{SERVICE}/home", "mailto:x@example.com", "about:blank"]:
-    case(f"new window: {uri} is handled and opens nothing",
-         [f"new-window {uri}"],
-         expect=[f"raise NewWindowRequestedArgs#1 {text(uri)}",
-                 "answer NewWindowRequestedArgs#1 handled=1 new-window=0"])
+table("new window: every request is handled and opens nothing",
+      [row(uri, [f"new-window {uri}"],
+           [f"raise NewWindowRequestedArgs#* {text(uri)}", "answer NewWindowRequestedArgs#* handled=1 new-window=0"])
+       for uri in ["https://example.com/popup", f"https://{SERVICE}/home", "mailto:x@example.com", "about:blank"]])
 
 # The local asset origin: the engine-neutral handler's answer, byte for byte, each deferral completed once.
 ASSET_PATHS = ["/", "/index.html?x=1#top", "/index.html/", "/%69ndex.html", "/index", "/no/such/page",
@@ -258,36 +274,56 @@ case("local asset origin: a runtime without ICoreWebView2_22 gets the older filt
      absent=["WebView#1.AddWebResourceRequestedFilterWithRequestSourceKinds"])
 
 
-# The bridge: every command refused, keyed by the engine's source origin; nothing else answered.
+# The bridge: every command refused, keyed by the engine's source origin; nothing else answered. The page
+# posts each message as text, so the engine's JSON of it is one string literal; answers go back as text.
+def posted(message):
+    return text(message if isinstance(message, str) else text(message, separators=(",", ":")))
+
+
 def refused(message_id, key):
-    return "WebView#1.PostWebMessageAsJson " + text(text(
+    return "WebView#1.PostWebMessageAsString " + text(text(
         {"kavri": 1, "id": message_id, "ok": False, "error": REFUSAL.format(key)}, separators=(",", ":")))
 
 
-for source in [f"{ORIGIN}/", f"https://{SERVICE}/home", "https://evil.example/x"]:
-    case(f"bridge: a command from {source} is refused",
-         [f'message {source} {{"id":7,"command":"plugin:window|inner_size","payload":null}}',
-          f'message {source} {{"id":8,"command":"plugin:opener|open_url","payload":{{"url":"https://x.example/"}}}}'],
-         expect=["raise WebMessageReceivedArgs#1*", refused(7, "plugin:window|inner_size"),
-                 "raise WebMessageReceivedArgs#2*", refused(8, "plugin:opener|open_url")])
+def command(message_id, key, payload=None, **more):
+    return dict(id=message_id, command=key, payload=payload, **more)
+
+
+# The answers come from the workers, later than the next row may start: each row is matched to the end,
+# by its own ids.
+table("bridge: a command is refused, keyed by the sender's origin as the engine reports it",
+      [row(f"from {source}",
+           [f"message {source} {posted(command(at, 'plugin:window|inner_size'))}",
+            f"message {source} {posted(command(at + 1, 'plugin:opener|open_url', {'url': 'https://x.example/'}))}"],
+           [refused(at, "plugin:window|inner_size"), refused(at + 1, "plugin:opener|open_url")])
+       for at, source in [(10, f"{ORIGIN}/"), (20, f"https://{SERVICE}/home"), (30, "https://evil.example/x")]] +
+      [row("claiming another origin in its body",
+           [f"message https://evil.example {posted(command(3, 'plugin:window|inner_size', origin=ORIGIN, source=ORIGIN))}"],
+           [refused(3, "plugin:window|inner_size")])],
+      bounded=False, absent=["WebView#1.PostWebMessageAsJson"])
 case("bridge: a frame's message does not reach the web view's handler",
-     [f'frame-message https://{SERVICE} {{"id":7,"command":"plugin:window|inner_size","payload":null}}',
-      f'message https://{SERVICE} {{"id":8,"command":"plugin:window|inner_size","payload":null}}'],
+     [f"frame-message https://{SERVICE} {posted(command(7, 'plugin:window|inner_size'))}",
+      f"message https://{SERVICE} {posted(command(8, 'plugin:window|inner_size'))}"],
      expect=["not-delivered a frame's message*", "raise WebMessageReceivedArgs#1*", refused(8, "plugin:window|inner_size")],
      check="one-answer")
-case("bridge: a message that claims another origin in its body is refused all the same",
-     [f'message https://evil.example {{"id":3,"command":"plugin:window|inner_size","payload":null,'
-      f'"origin":"{ORIGIN}","source":"{ORIGIN}"}}'],
-     expect=[refused(3, "plugin:window|inner_size")])
+# Text the reader refuses (one level and one byte past its limits among them: fewer UTF-16 units than the
+# byte limit, but more bytes), and messages that are not text at all (the engine's JSON of the posted
+# value), each with no answer; then one good message as deep as the limit allows, answered.
 MALFORMED = ['{"id":1,"command":', "[1,2,3]", '"plugin:window|inner_size"', "null", "42",
              '{"command":"plugin:window|inner_size"}', '{"id":"1","command":"plugin:window|inner_size"}',
              '{"id":1,"command":7}', '{"id":1}', "[" * 100000 + "]" * 100000,
-             '{"id":1,"command":"plugin:window|inner_size","payload":' + "[" * 64 + "]" * 64 + "}",
-             '{"id":1,"command":"plugin:window|inner_size","payload":"' + "x" * 1200000 + '"}']
-case("bridge: malformed, deeply nested, wrongly typed and oversized messages get no answer",
-     [f"message https://{SERVICE} {text}" for text in MALFORMED] +
-     [f'message https://{SERVICE} {{"id":9,"command":"plugin:event|listen","payload":{{}}}}'],
-     expect=[f"raise WebMessageReceivedArgs#{len(MALFORMED) + 1}*", refused(9, "plugin:event|listen")],
+             '{"id":1,"command":"plugin:window|inner_size","payload":' + "[" * 32 + "]" * 32 + "}",
+             '{"id":1,"command":"plugin:window|inner_size","payload":"' + "x" * 1200000 + '"}',
+             '{"id":1,"command":"plugin:window|inner_size","payload":"' + "\u00e9" * 600000 + '"}']
+NOT_TEXT = ['{"id":1,"command":"plugin:window|inner_size","payload":null}', "42", "null", '["x"]']
+DEEPEST = []
+for _ in range(30):
+    DEEPEST = [DEEPEST]
+case("bridge: malformed, too deep, wrongly typed, oversized and non-text messages get no answer",
+     [f"message https://{SERVICE} {posted(message)}" for message in MALFORMED] +
+     [f"message https://{SERVICE} {message}" for message in NOT_TEXT] +
+     [f"message https://{SERVICE} {posted(command(9, 'plugin:event|listen', DEEPEST))}"],
+     expect=[f"raise WebMessageReceivedArgs#{len(MALFORMED) + len(NOT_TEXT) + 1}*", refused(9, "plugin:event|listen")],
      check="one-answer")
 
 # The window: sizes at 96 and 144 DPI; bounds follow; a DPI change takes the suggested rectangle; moves
@@ -444,19 +480,40 @@ def problems(c, status, stderr, lines, got):
             if not counts:
                 found.append("no final counts")
             found += [line for line in lines if line.startswith("leak ")]
-    at = 0
-    for pattern in c["expect"]:
-        while at < len(lines) and not matches(pattern, lines[at]):
-            at += 1
-        if at == len(lines):
-            found.append(f"missing (in order): {pattern}")
-            break
-        at += 1
+    found += in_order(c["expect"], lines)
+    found += row_problems(c, lines)
     for prefix in c["absent"]:
         found += [f"unexpected: {line[:200]}" for line in lines if line.startswith(prefix)]
     if (sorted(got) != sorted(c["handed"])) if c["unordered"] else (got != c["handed"]):
         found.append(f"handed off {got}, expected {c['handed']}")
     found += extra_checks(c, lines)
+    return found
+
+
+def in_order(patterns, lines):
+    at = 0
+    for pattern in patterns:
+        while at < len(lines) and not matches(pattern, lines[at]):
+            at += 1
+        if at == len(lines):
+            return [f"missing (in order): {pattern}"]
+        at += 1
+    return []
+
+
+def row_problems(c, lines):
+    starts, at = [], 0
+    for r in c["rows"]:
+        first = "step " + r["steps"][0][:300]
+        while at < len(lines) and lines[at] != first:
+            at += 1
+        starts.append(at)
+        at = min(at + 1, len(lines))
+    found = []
+    for n, (r, start) in enumerate(zip(c["rows"], starts)):
+        end = starts[n + 1] if c["bounded"] and n + 1 < len(starts) else len(lines)
+        problems = ["its step never ran"] if start == len(lines) else in_order(r["expect"], lines[start:end])
+        found += [f"row {r['label']}: {p}" for p in problems]
     return found
 
 
@@ -516,7 +573,7 @@ def extra_checks(c, lines):
         if len(navigations) != 1:
             found.append(f"the program navigated {len(navigations)} times: {navigations}")
     if c["check"] == "one-answer":
-        posted = [line for line in lines if ".PostWebMessageAsJson" in line]
+        posted = [line for line in lines if ".PostWebMessageAs" in line]
         if len(posted) != 1:
             found.append(f"{len(posted)} answers posted, expected the one to the well-formed message")
     if c["check"] == "paint":

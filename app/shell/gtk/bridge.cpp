@@ -8,35 +8,18 @@
 #include "shell/gtk/engine.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/test_hooks.h"
+#include "shell/page_bridge_script.h"
 #include "shell/page_message.h"
 
 namespace kavri::shell::gtk {
 namespace {
 
-// The page-side entry point, in the page's own world. It only passes text to the bridge script and
-// back, so nothing the page does to its own objects reaches the shell. Messages and answers are the
-// shell's page messages, as on every engine.
-constexpr char kEntryScript[] = R"js((() => {
-  const pending = new Map();
-  let last = 0;
-  window.addEventListener("kavri:answer", (event) => {
-    if (typeof event.detail !== "string") return;
-    const answer = JSON.parse(event.detail);
-    if (!answer || typeof answer !== "object" || answer.kavri !== 1) return;
-    const waiting = pending.get(answer.id);
-    if (!waiting) return;
-    pending.delete(answer.id);
-    if (answer.ok) waiting.resolve(answer.value);
-    else waiting.reject(answer.error);
-  });
-  const invoke = (command, payload) => new Promise((resolve, reject) => {
-    const id = ++last;
-    const detail = JSON.stringify({ id, command: String(command), payload: payload === undefined ? null : payload });
-    pending.set(id, { resolve, reject });
-    window.dispatchEvent(new CustomEvent("kavri:invoke", { detail }));
-  });
-  Object.defineProperty(window, "__KAVRI__", { value: Object.freeze({ invoke }) });
-})();)js";
+// The entry point's transport, in the page's own world. It only passes text to the bridge script and
+// back as events, so nothing the page does to its own objects reaches the shell.
+constexpr char kTransport[] = R"js((receive) => {
+  window.addEventListener("kavri:answer", (event) => receive(event.detail));
+  return (text) => window.dispatchEvent(new CustomEvent("kavri:invoke", { detail: text }));
+})js";
 
 // The bridge script, in the isolated world: the only code that can reach the message handler. It
 // passes the page's text on unread, with the origin of its own document (self.origin), read in a world
@@ -86,7 +69,7 @@ Bridge::Bridge(App::State& state, std::string label)
     webkit_user_content_manager_add_script(content_.get(), script);
     webkit_user_script_unref(script);
   };
-  add(webkit_user_script_new(kEntryScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+  add(webkit_user_script_new(page_bridge_script(kTransport).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   add(webkit_user_script_new_for_world(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr,

@@ -1,5 +1,6 @@
 #include "shell/win32/asset_scheme.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <shlwapi.h>
@@ -12,6 +13,18 @@
 
 namespace kavri::shell::win32 {
 namespace {
+
+// What a request that cannot be answered gets: an error, never the network.
+constexpr int kFailed = 500;
+
+// The handler's answer, or the error when it fails.
+assets::Response answered(const std::string& url, const std::string& origin, const AssetStore& store) {
+  try {
+    return assets::handle_asset_request(url, origin, store);
+  } catch (...) {
+    return assets::Response{.status = kFailed, .headers = {}, .body = {}};
+  }
+}
 
 std::string header_lines(const assets::Response& response) {
   std::string lines;
@@ -43,8 +56,12 @@ AssetScheme::AssetScheme(App::State& state, Engine& engine, ICoreWebView2Environ
   web_view_->add_WebResourceRequested(
       make_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
                    ICoreWebView2WebResourceRequestedEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            answer(args);
+          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) noexcept {
+            try {
+              answer(args);
+            } catch (...) {
+              fail(args);
+            }
             return S_OK;
           })
           .get(),
@@ -72,16 +89,35 @@ void AssetScheme::answer(ICoreWebView2WebResourceRequestedEventArgs* args) {
 
   App::State& state = state_;
   MainThreadQueue& main_thread = engine_.main_thread();
-  state.workers.post([&state, &main_thread, lease = lifetime_.lease(), id, url = to_utf8(uri.str()),
-                      origin = origin_] {
-    auto response =
-        std::make_shared<assets::Response>(assets::handle_asset_request(url, origin, state.context.assets));
-    main_thread.post([lease, id, response] {
-      if (AssetScheme* scheme = Lifetime<AssetScheme>::find(lease)) {
-        scheme->complete(id, *response);
-      }
-    });
-  });
+  state.workers.post(
+      [&state, &main_thread, lease = lifetime_.lease(), id, url = to_utf8(uri.str()), origin = origin_] {
+        auto response = std::make_shared<assets::Response>(answered(url, origin, state.context.assets));
+        main_thread.post([lease, id, response] {
+          if (AssetScheme* scheme = Lifetime<AssetScheme>::find(lease)) {
+            scheme->complete(id, *response);
+          }
+        });
+      });
+}
+
+// A request whose answer could not even be started: answered with the error now, and its deferral, if
+// it was taken, completed.
+void AssetScheme::fail(ICoreWebView2WebResourceRequestedEventArgs* args) noexcept {
+  try {
+    const auto taken = std::find_if(pending_.begin(), pending_.end(),
+                                    [args](const auto& entry) { return entry.second.args.get() == args; });
+    if (taken != pending_.end()) {
+      complete(taken->first, assets::Response{.status = kFailed, .headers = {}, .body = {}});
+      return;
+    }
+    ComPtr<ICoreWebView2WebResourceResponse> error;
+    if (SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, kFailed, L"Internal Server Error", L"",
+                                                          error.put()))) {
+      args->put_Response(error.get());
+    }
+  } catch (...) {
+    // Nothing is left to answer with.
+  }
 }
 
 void AssetScheme::complete(std::uint64_t id, const assets::Response& response) {

@@ -29,6 +29,7 @@ class AssetScheme {
 
  private:
   void answer(ICoreWebView2WebResourceRequestedEventArgs* args);
+  void fail(ICoreWebView2WebResourceRequestedEventArgs* args) noexcept;
   void complete(std::uint64_t id, const assets::Response& response);
 
   App::State& state_;

@@ -1,42 +1,48 @@
 #include "shell/win32/bridge.h"
 
 #include <cstdint>
+#include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/text_win32.h"
 #include "shell/origin.h"
+#include "shell/page_bridge_script.h"
 #include "shell/page_message.h"
 #include "url/url.h"
 
 namespace kavri::shell::win32 {
 namespace {
 
-// The page-side entry point of the command bridge. The shell takes the sender's origin from the engine,
-// never from the message.
-constexpr char kEntryScript[] = R"js((() => {
+// The entry point's transport: the engine's web messages, as text both ways. The shell takes the
+// sender's origin from the engine, never from the message.
+constexpr char kTransport[] = R"js((receive) => {
   const webview = window.chrome && window.chrome.webview;
-  if (!webview) return;
-  const pending = new Map();
-  let last = 0;
-  webview.addEventListener("message", (event) => {
-    const answer = event.data;
-    if (!answer || typeof answer !== "object" || answer.kavri !== 1) return;
-    const waiting = pending.get(answer.id);
-    if (!waiting) return;
-    pending.delete(answer.id);
-    if (answer.ok) waiting.resolve(answer.value);
-    else waiting.reject(answer.error);
-  });
-  const invoke = (command, payload) => new Promise((resolve, reject) => {
-    const id = ++last;
-    pending.set(id, { resolve, reject });
-    webview.postMessage({ id, command: String(command), payload: payload === undefined ? null : payload });
-  });
-  Object.defineProperty(window, "__KAVRI__", { value: Object.freeze({ invoke }) });
-})();)js";
+  if (!webview) return null;
+  webview.addEventListener("message", (event) => receive(event.data));
+  return (text) => webview.postMessage(text);
+})js";
+
+// The page's text, unless it is longer than any page message may be: a text of more UTF-16 units than
+// the limit has at least as many bytes, and is not converted.
+std::optional<std::string> bounded_text(const CoString& text) {
+  if (text.get() == nullptr || std::wcslen(text.get()) > kMaxPageMessageSize) {
+    return std::nullopt;
+  }
+  return to_utf8(text.get());
+}
+
+// What a command that cannot be decided answers: refused, as one that no table allows.
+Result<void> decided(const CommandBridge& commands, const CommandRequest& request) {
+  try {
+    return commands.dispatch(request);
+  } catch (...) {
+    return Error{"refused"};
+  }
+}
 
 }  // namespace
 
@@ -48,8 +54,12 @@ Bridge::Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::
   web_view_->add_WebMessageReceived(
       make_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                    ICoreWebView2WebMessageReceivedEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-            answer(args);
+          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
+            // A message that cannot be taken gets no answer, as a malformed one gets none.
+            try {
+              answer(args);
+            } catch (...) {
+            }
             return S_OK;
           })
           .get(),
@@ -61,7 +71,7 @@ Bridge::~Bridge() { web_view_->remove_WebMessageReceived(token_); }
 // A document that starts before its script's completion may load without it, so the first navigation
 // waits for all of them.
 void Bridge::add_scripts(std::function<void(Result<void>)> ready) {
-  std::vector<std::string> scripts{kEntryScript};
+  std::vector<std::string> scripts{page_bridge_script(kTransport)};
   for (const Facility& facility : state_.facilities) {
     if (!facility.init_script.empty()) {
       scripts.push_back(facility.init_script);
@@ -101,15 +111,17 @@ void Bridge::add_scripts(std::function<void(Result<void>)> ready) {
 }
 
 // Page command requests: the origin is the sending document's, as the engine reports it; the page's
-// message names only the command and its payload. The permission check runs on a worker, and its
-// answer goes back to the page from the main thread.
+// message names only the command and its payload, and is text, as on every engine: anything else the
+// page posts gets no answer. The permission check runs on a worker, and its answer goes back to the
+// page from the main thread.
 void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoString source;
-  CoString json;
-  if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) {
+  CoString text;
+  if (FAILED(args->get_Source(source.put())) || FAILED(args->TryGetWebMessageAsString(text.put()))) {
     return;
   }
-  auto message = parse_page_message(to_utf8(json.str()));
+  const std::optional<std::string> taken = bounded_text(text);
+  auto message = taken ? parse_page_message(*taken) : std::nullopt;
   if (!message) {
     return;
   }
@@ -121,15 +133,14 @@ void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
       .origin = sender ? origin_of(*sender) : std::string(),
   };
   const std::int64_t answer_id = message->id;
-  App::State& state = state_;
+  const CommandBridge& commands = state_.bridge;
   MainThreadQueue& main_thread = engine_.main_thread();
-  state.workers.post(
-      [&state, &main_thread, lease = lifetime_.lease(), answer_id, request = std::move(request)] {
-        const Result<void> result = state.bridge.dispatch(request);
-        std::string answer = answer_message(answer_id, result);
+  state_.workers.post(
+      [&commands, &main_thread, lease = lifetime_.lease(), answer_id, request = std::move(request)] {
+        std::string answer = answer_message(answer_id, decided(commands, request));
         main_thread.post([lease, answer = std::move(answer)] {
           if (Bridge* bridge = Lifetime<Bridge>::find(lease)) {
-            bridge->web_view_->PostWebMessageAsJson(to_wide(answer).c_str());
+            bridge->web_view_->PostWebMessageAsString(to_wide(answer).c_str());
           }
         });
       });

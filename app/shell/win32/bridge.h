@@ -1,5 +1,6 @@
-// The command bridge in WebView2: the page-side entry point, added to every document, and the web
-// messages it sends, answered with the permission tables' verdict. The sender's origin is the engine's.
+// The command bridge in WebView2: the page-side entry point with the engine's web messages for its
+// transport, added to every document, and the messages' text, answered with the permission tables'
+// verdict. The sender's origin is the engine's.
 #pragma once
 
 #include <windows.h>

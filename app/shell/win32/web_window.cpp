@@ -1,5 +1,6 @@
 #include "shell/win32/web_window.h"
 
+#include <exception>
 #include <optional>
 
 #include <shlobj.h>
@@ -7,11 +8,9 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "base/fatal.h"
 #include "base/text_win32.h"
-#include "shell/win32/dpi.h"
 #include "shell/win32/environment_options.h"
 #include "shell/win32/loader.h"
 #include "shell/win32/missing_runtime.h"
@@ -19,10 +18,6 @@
 
 namespace kavri::shell::win32 {
 namespace {
-
-constexpr wchar_t kWindowClass[] = L"KavriWindow";
-constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
-constexpr DWORD kExStyle = 0;
 
 constexpr wchar_t kBrowserArguments[] =
     L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
@@ -47,77 +42,8 @@ Result<std::wstring> profile_folder(const std::string& identifier) {
   return folder;
 }
 
-// The context's icon as a Windows icon: its pixels with their alpha, and a mask of zeros, since the
-// alpha says what shows.
-Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
-  if (!image || image->pixels.size() != std::size_t{image->width} * image->height * 4 || image->width == 0) {
-    return {};
-  }
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof header;
-  header.bV5Width = static_cast<LONG>(image->width);
-  header.bV5Height = -static_cast<LONG>(image->height);
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  header.bV5RedMask = 0x00FF0000;
-  header.bV5GreenMask = 0x0000FF00;
-  header.bV5BlueMask = 0x000000FF;
-  header.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  const HDC screen = GetDC(nullptr);
-  const Handle<HBITMAP, DeleteObject> color(
-      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
-  ReleaseDC(nullptr, screen);
-  if (!color) {
-    return {};
-  }
-  auto* out = static_cast<std::uint8_t*>(bits);
-  for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
-    out[i] = image->pixels[i + 2];
-    out[i + 1] = image->pixels[i + 1];
-    out[i + 2] = image->pixels[i];
-    out[i + 3] = image->pixels[i + 3];
-  }
-  // A bitmap made without bits has undefined contents; each row of a monochrome bitmap is a whole
-  // number of 16-bit words.
-  const std::vector<std::uint8_t> zeros((std::size_t{image->width} + 15) / 16 * 2 * image->height);
-  const Handle<HBITMAP, DeleteObject> mask(
-      CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, zeros.data()));
-  if (!mask) {
-    return {};
-  }
-  ICONINFO info{TRUE, 0, 0, mask.get(), color.get()};
-  return Handle<HICON, DestroyIcon>(CreateIconIndirect(&info));
-}
-
-// A copy of the icon at `size` pixels square, scaled where its size differs.
-Handle<HICON, DestroyIcon> icon_at(const Handle<HICON, DestroyIcon>& icon, int size) {
-  if (!icon || size <= 0) {
-    return {};
-  }
-  return Handle<HICON, DestroyIcon>(static_cast<HICON>(CopyImage(icon.get(), IMAGE_ICON, size, size, 0)));
-}
-
 // A browser process that fails again this soon after the last recovery is not recovered from again.
 constexpr ULONGLONG kRecoveryInterval = ULONGLONG{60} * 1000;
-
-void register_window_class(WNDPROC procedure) {
-  static const bool kRegistered = [procedure] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // Until the web view is there, the window shows the system's window colour.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system takes a colour index, plus one, as a brush.
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kWindowClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)kRegistered;
-}
 
 // A runtime without one of the interfaces that carry the window's settings (its user agent above all)
 // or stop the engine's own ways out of the window (external drops, external launches) cannot keep the
@@ -136,12 +62,23 @@ const Error* error_of(const Result<T>& result) {
   return result ? nullptr : &result.error();
 }
 
+// The text of the exception being handled, after `what` went wrong.
+std::string failure(const std::string& what) {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return what + ": " + error.what();
+  } catch (...) {
+    return what;
+  }
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engine,
                                                 WindowDescription description, StartPage start) {
   std::unique_ptr<WebWindow> window(new WebWindow(state, engine, std::move(description), std::move(start)));
-  if (auto frame = window->create_frame(); !frame) {
+  if (auto frame = window->frame_.create(window->title_); !frame) {
     return frame.error();
   }
 
@@ -161,37 +98,21 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
   }
   window->profile_ = std::move(profile.value());
 
-  ShowWindow(window->window_.get(), SW_SHOWNORMAL);
-  SetForegroundWindow(window->window_.get());
+  window->frame_.show();
   std::optional<Result<void>> outcome;
   if (auto started = window->start_web_view([&outcome](Result<void> made) { outcome = std::move(made); });
       !started) {
     return started.error();
   }
-  // The engine answers through this loop. A quit asked for meanwhile (the window was closed) waits
-  // until the engine has answered, since its handlers use this object.
-  std::optional<int> quit;
-  MSG message;
-  while (!outcome) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == -1) {
-      return Error{"the event loop failed: " + system_error_text(GetLastError())};
-    }
-    if (got == 0) {
-      quit = static_cast<int>(message.wParam);
-      continue;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  if (quit) {
-    PostQuitMessage(*quit);
+  // The engine answers through this loop.
+  if (auto ran = run_messages_until([&outcome] { return outcome.has_value(); }); !ran) {
+    return ran.error();
   }
   if (!*outcome) {
     return outcome->error();
   }
   // Closed by the user while its web view was being made: nothing to keep.
-  if (!window->window_) {
+  if (!window->frame_.is_open()) {
     return std::unique_ptr<Window>();
   }
   return std::unique_ptr<Window>(std::move(window));
@@ -205,55 +126,10 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription descri
       title_(to_wide(description.title)),
       user_agent_(to_wide(description.user_agent)),
       on_navigation_(std::move(description.on_navigation)),
-      inner_size_(description.inner_size),
-      min_inner_size_(description.min_inner_size) {}
+      frame_(*this, description.inner_size, description.min_inner_size, state.context.default_window_icon) {}
 
-WebWindow::~WebWindow() {
-  close_web_view();
-  // The window, then its icons, go with their members.
-  if (window_) {
-    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
-  }
-}
-
-// Placed by the system; sized once its monitor, and so its DPI, is known.
-Result<void> WebWindow::create_frame() {
-  register_window_class(&WebWindow::procedure);
-  window_.reset(CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                nullptr));
-  if (!window_) {
-    return Error{"cannot create the window: " + system_error_text(GetLastError())};
-  }
-  // Messages before this one go to the default procedure.
-  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  const UINT dpi = dpi_of(window_.get());
-  const SIZE outer =
-      outer_size(scale(inner_size_.width, dpi), scale(inner_size_.height, dpi), kStyle, kExStyle, dpi);
-  SetWindowPos(window_.get(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  set_icons();
-  return {};
-}
-
-// The big and the small icon at the sizes the system asks for at the window's DPI, made from the
-// context's icon. The old ones go once the window shows the new.
-void WebWindow::set_icons() {
-  const Handle<HICON, DestroyIcon> icon = make_icon(state_.context.default_window_icon);
-  if (!icon) {
-    return;
-  }
-  const UINT dpi = dpi_of(window_.get());
-  Handle<HICON, DestroyIcon> big = icon_at(icon, metric_at(SM_CXICON, dpi));
-  Handle<HICON, DestroyIcon> small = icon_at(icon, metric_at(SM_CXSMICON, dpi));
-  if (big) {
-    SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
-    big_icon_ = std::move(big);
-  }
-  if (small) {
-    SendMessageW(window_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
-    small_icon_ = std::move(small);
-  }
-}
+// The web view goes before the window that holds it.
+WebWindow::~WebWindow() { close_web_view(); }
 
 Result<void> WebWindow::start_web_view(Done done) {
   const auto finish = std::make_shared<Done>(std::move(done));
@@ -270,17 +146,21 @@ Result<void> WebWindow::start_web_view(Done done) {
   const auto on_controller_created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                                   HRESULT, ICoreWebView2Controller*>(
       [lease, finish, end, fail](HRESULT result, ICoreWebView2Controller* controller) {
-        WebWindow* self = Lifetime<WebWindow>::find(lease);
-        if (self == nullptr || !self->window_ || self->starting_ != finish) {
-          // The window was closed, or its web view is being made again, meanwhile: this one goes.
-          if (SUCCEEDED(result) && controller != nullptr) {
-            controller->Close();
+        try {
+          WebWindow* self = Lifetime<WebWindow>::find(lease);
+          if (self == nullptr || !self->frame_.is_open() || self->starting_ != finish) {
+            // The window was closed, or its web view is being made again, meanwhile: this one goes.
+            if (SUCCEEDED(result) && controller != nullptr) {
+              controller->Close();
+            }
+            end(Result<void>());
+          } else if (FAILED(result) || controller == nullptr) {
+            end(fail(FAILED(result) ? result : E_FAIL));
+          } else if (auto made = self->on_controller(controller, finish); !made) {
+            end(made.error());
           }
-          end(Result<void>());
-        } else if (FAILED(result) || controller == nullptr) {
-          end(fail(FAILED(result) ? result : E_FAIL));
-        } else if (auto made = self->on_controller(controller, finish); !made) {
-          end(made.error());
+        } catch (...) {
+          end(Error{failure("cannot set up the web view")});
         }
         return S_OK;
       });
@@ -288,18 +168,22 @@ Result<void> WebWindow::start_web_view(Done done) {
       make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                    ICoreWebView2Environment*>([lease, finish, end, fail, on_controller_created](
                                                   HRESULT result, ICoreWebView2Environment* environment) {
-        WebWindow* self = Lifetime<WebWindow>::find(lease);
-        if (self == nullptr || !self->window_ || self->starting_ != finish) {
-          end(Result<void>());
-        } else if (FAILED(result) || environment == nullptr) {
-          end(fail(FAILED(result) ? result : E_FAIL));
-        } else {
-          self->environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
-          if (const HRESULT created = self->environment_->CreateCoreWebView2Controller(
-                  self->window_.get(), on_controller_created.get());
-              FAILED(created)) {
-            end(fail(created));
+        try {
+          WebWindow* self = Lifetime<WebWindow>::find(lease);
+          if (self == nullptr || !self->frame_.is_open() || self->starting_ != finish) {
+            end(Result<void>());
+          } else if (FAILED(result) || environment == nullptr) {
+            end(fail(FAILED(result) ? result : E_FAIL));
+          } else {
+            self->environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
+            if (const HRESULT created = self->environment_->CreateCoreWebView2Controller(
+                    self->frame_.handle(), on_controller_created.get());
+                FAILED(created)) {
+              end(fail(created));
+            }
           }
+        } catch (...) {
+          end(Error{failure("cannot create the web view")});
         }
         return S_OK;
       });
@@ -365,20 +249,24 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
         std::exchange(*done, nullptr)(std::move(outcome));
       }
     };
-    if (WebWindow* self = Lifetime<WebWindow>::find(lease);
-        self != nullptr && self->window_ && self->starting_ == done && self->web_view_) {
-      if (!added) {
-        end(added.error());
-        return;
+    try {
+      if (WebWindow* self = Lifetime<WebWindow>::find(lease);
+          self != nullptr && self->frame_.is_open() && self->starting_ == done && self->web_view_) {
+        if (!added) {
+          end(added.error());
+          return;
+        }
+        if (const HRESULT navigated = self->web_view_->Navigate(to_wide(self->start_.url).c_str());
+            FAILED(navigated)) {
+          end(fail("cannot open the first page", navigated));
+          return;
+        }
       }
-      if (const HRESULT navigated = self->web_view_->Navigate(to_wide(self->start_.url).c_str());
-          FAILED(navigated)) {
-        end(fail("cannot open the first page", navigated));
-        return;
-      }
+      // Navigated, or the window was closed or its web view made again meanwhile.
+      end(Result<void>());
+    } catch (...) {
+      end(Error{failure("cannot open the first page")});
     }
-    // Navigated, or the window was closed or its web view made again meanwhile.
-    end(Result<void>());
   });
   return {};
 }
@@ -389,40 +277,40 @@ void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
   web_view_->add_NavigationStarting(
       make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                    ICoreWebView2NavigationStartingEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) noexcept {
             // Fails closed: a decision that cannot be made cancels.
             bool allowed = false;
             try {
               CoString uri;
-              args->get_Uri(uri.put());
-              const auto target = url::parse(to_utf8(uri.str()));
-              // What the parser cannot read, the engine could not sensibly load either.
-              allowed = target && (!on_navigation_ || on_navigation_(*target));
+              if (SUCCEEDED(args->get_Uri(uri.put()))) {
+                const auto target = url::parse(to_utf8(uri.str()));
+                // What the parser cannot read, the engine could not sensibly load either.
+                allowed = target && (!on_navigation_ || on_navigation_(*target));
+              }
             } catch (...) {
               allowed = false;
             }
-            if (!allowed) {
-              args->put_Cancel(TRUE);
-            }
+            args->put_Cancel(allowed ? FALSE : TRUE);
             return S_OK;
           })
           .get(),
       &tokens_.navigation_starting);
   // Handled, with no window: nothing opens, nothing is handed off, the window stays.
-  web_view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                                                 ICoreWebView2NewWindowRequestedEventArgs*>(
-                                        [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                                          args->put_Handled(TRUE);
-                                          return S_OK;
-                                        })
-                                        .get(),
-                                    &tokens_.new_window_requested);
+  web_view_->add_NewWindowRequested(
+      make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                   ICoreWebView2NewWindowRequestedEventArgs*>(
+          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) noexcept {
+            args->put_Handled(TRUE);
+            return S_OK;
+          })
+          .get(),
+      &tokens_.new_window_requested);
   // Whatever frame asks to launch an outside application: the allow-list's hand-off is the only way out
   // of the window.
   web_view_18_->add_LaunchingExternalUriScheme(
       make_handler<ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
                    ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(
-          [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+          [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) noexcept {
             args->put_Cancel(TRUE);
             return S_OK;
           })
@@ -430,14 +318,15 @@ void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
       &tokens_.launching_external_uri_scheme);
   web_view_->add_ProcessFailed(
       make_handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-                   ICoreWebView2ProcessFailedEventArgs*>([this](ICoreWebView2*,
-                                                                ICoreWebView2ProcessFailedEventArgs* args) {
-        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-        if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) {
-          on_process_failed(kind);
-        }
-        return S_OK;
-      }).get(),
+                   ICoreWebView2ProcessFailedEventArgs*>(
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) noexcept {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+            if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) {
+              on_process_failed(kind);
+            }
+            return S_OK;
+          })
+          .get(),
       &tokens_.process_failed);
 
   bridge_ = std::make_unique<Bridge>(state_, engine_, web_view_.get(), label_);
@@ -449,15 +338,24 @@ void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
 // good: the window makes them again, from the environment on, outside the engine's event. A new render
 // process shows the engine's error page by itself, and the user's reload recovers from it; nothing is
 // reloaded here, so that a page that keeps failing does not reload in a loop.
-void WebWindow::on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+// A recovery that cannot even start would leave the window blank: the program ends instead.
+void WebWindow::on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) noexcept {
   if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
     return;
   }
-  engine_.main_thread().post([lease = lifetime_.lease()] {
-    if (WebWindow* self = Lifetime<WebWindow>::find(lease); self != nullptr && self->window_) {
-      self->recover();
-    }
-  });
+  try {
+    engine_.main_thread().post([lease = lifetime_.lease()] {
+      try {
+        if (WebWindow* self = Lifetime<WebWindow>::find(lease); self != nullptr && self->frame_.is_open()) {
+          self->recover();
+        }
+      } catch (...) {
+        fatal(failure("cannot make the web view again after its browser process failed"));
+      }
+    });
+  } catch (...) {
+    fatal(failure("cannot make the web view again after its browser process failed"));
+  }
 }
 
 // A failure soon after the last recovery, or one that cannot be recovered from, ends the program: the
@@ -506,84 +404,34 @@ void WebWindow::fit_web_view() {
   if (!controller_) {
     return;
   }
-  RECT client;
-  GetClientRect(window_.get(), &client);
-  controller_->put_Bounds(client);
+  controller_->put_Bounds(frame_.client_area());
 }
 
-LRESULT WebWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_SIZE:
-      if (controller_) {
-        // Hidden while minimised, so that the engine stops drawing.
-        controller_->put_IsVisible(wparam != SIZE_MINIMIZED);
-        if (wparam != SIZE_MINIMIZED) {
-          fit_web_view();
-        }
-      }
-      return 0;
-    case WM_MOVE:
-      // The engine places its pop-ups (menus, pickers) after the window.
-      if (controller_) {
-        controller_->NotifyParentWindowPositionChanged();
-      }
-      return 0;
-    case WM_SETFOCUS:
-      if (controller_) {
-        controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-      }
-      return 0;
-    case WM_GETMINMAXINFO: {
-      // The minimum client area, in logical pixels at the window's current DPI.
-      const UINT dpi = dpi_of(window_.get());
-      const SIZE minimum = outer_size(scale(min_inner_size_.width, dpi), scale(min_inner_size_.height, dpi),
-                                      kStyle, kExStyle, dpi);
-      // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries its record's address in lparam.
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      limits->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
-      return 0;
+void WebWindow::resized(bool minimised) {
+  if (controller_) {
+    // Hidden while minimised, so that the engine stops drawing.
+    controller_->put_IsVisible(minimised ? FALSE : TRUE);
+    if (!minimised) {
+      fit_web_view();
     }
-    case WM_DPICHANGED: {
-      // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries its rectangle's address in lparam.
-      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(window_.get(), nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left, suggested->bottom - suggested->top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      set_icons();
-      return 0;
-    }
-    case WM_ENDSESSION:
-      // The session ends: so does the program, at once and normally.
-      if (wparam) {
-        ExitProcess(0);
-      }
-      return 0;
-    case WM_DESTROY: {
-      // Later messages of this window (WM_NCDESTROY) go to the default procedure.
-      SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
-      // The system is destroying the window already.
-      static_cast<void>(window_.release());
-      // Ends this object; nothing of it is touched after the call. Closed while its web view is made,
-      // it is not among the windows yet, and open sees it closed.
-      state_.window_closed(label_);
-      return 0;
-    }
-    default:
-      return DefWindowProcW(window_.get(), message, wparam, lparam);
   }
 }
 
-LRESULT CALLBACK WebWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's user data holds this object's address.
-  auto* self = reinterpret_cast<WebWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) {
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
-  try {
-    return self->handle(message, wparam, lparam);
-  } catch (...) {
-    return DefWindowProcW(window, message, wparam, lparam);
+// The engine places its pop-ups (menus, pickers) after the window.
+void WebWindow::moved() {
+  if (controller_) {
+    controller_->NotifyParentWindowPositionChanged();
   }
 }
+
+void WebWindow::focused() {
+  if (controller_) {
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+}
+
+// Ends this object. Closed while its web view is made, it is not among the windows yet, and open sees
+// it closed.
+void WebWindow::destroyed() { state_.window_closed(label_); }
 
 }  // namespace kavri::shell::win32

@@ -1,4 +1,5 @@
-// One top-level window filled by a WebView2 web view.
+// A top-level window filled by a WebView2 web view: the web view's environment, profile folder,
+// settings and handlers, and what its frame's messages mean for it.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +11,6 @@
 
 #include <webview2_sdk.h>
 
-#include "base/handle_win32.h"
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/lifetime.h"
@@ -18,10 +18,11 @@
 #include "shell/win32/bridge.h"
 #include "shell/win32/com.h"
 #include "shell/win32/engine.h"
+#include "shell/win32/frame.h"
 
 namespace kavri::shell::win32 {
 
-class WebWindow final : public Window {
+class WebWindow final : public Window, private Frame::Contents {
  public:
   // Makes the window, then its web view on the start page, and shows it. Runs the message loop until
   // the engine has answered, so that a failure comes back here; the window is discarded then. Empty
@@ -37,19 +38,20 @@ class WebWindow final : public Window {
 
   WebWindow(App::State& state, Engine& engine, WindowDescription description, StartPage start);
 
-  Result<void> create_frame();
   // Makes an environment, its controller and the web view with every setting, handler and script, then
   // opens the start page. Callbacks that come after this window has ended do nothing.
   Result<void> start_web_view(Done done);
   Result<void> on_controller(ICoreWebView2Controller* controller, const std::shared_ptr<Done>& done);
   void add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18);
-  void on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) noexcept;
   void recover();
   void close_web_view();
   void fit_web_view();
-  void set_icons();
-  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+
+  void resized(bool minimised) override;
+  void moved() override;
+  void focused() override;
+  void destroyed() override;
 
   App::State& state_;
   Engine& engine_;
@@ -59,12 +61,7 @@ class WebWindow final : public Window {
   std::wstring title_;
   std::wstring user_agent_;
   NavigationHandler on_navigation_;
-  Size inner_size_;
-  Size min_inner_size_;
-  // The icons outlive the window that shows them.
-  Handle<HICON, DestroyIcon> big_icon_;
-  Handle<HICON, DestroyIcon> small_icon_;
-  Handle<HWND, DestroyWindow> window_;
+  Frame frame_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> web_view_;

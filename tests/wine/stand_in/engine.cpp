@@ -232,6 +232,96 @@ class LaunchArgs final : public DeferrableArgs<Stub_ICoreWebView2LaunchingExtern
   BOOL cancel_ = FALSE;
 };
 
+// The value of a JSON text that is one string literal, as the page's string was; absent for any other
+// JSON. An escaped lone surrogate, which UTF-8 cannot hold, becomes U+FFFD.
+std::optional<std::string> json_string(const std::string& json) {
+  if (json.size() < 2 || json.front() != '"' || json.back() != '"') return std::nullopt;
+  std::string out;
+  const auto put = [&out](std::uint32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  const auto unit = [&json](std::size_t at, std::uint32_t* value) {
+    if (at + 4 > json.size() - 1) return false;
+    *value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+      const int digit =
+          std::isxdigit(static_cast<unsigned char>(json[i]))
+              ? (std::isdigit(static_cast<unsigned char>(json[i])) ? json[i] - '0'
+                                                                   : (json[i] | 0x20) - 'a' + 10)
+              : -1;
+      if (digit < 0) return false;
+      *value = *value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return true;
+  };
+  for (std::size_t at = 1; at + 1 < json.size(); ++at) {
+    const char c = json[at];
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++at + 1 >= json.size()) return std::nullopt;
+    switch (json[at]) {
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '/':
+        out += '/';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        std::uint32_t first = 0;
+        if (!unit(at + 1, &first)) return std::nullopt;
+        at += 4;
+        std::uint32_t second = 0;
+        if (first >= 0xD800 && first < 0xDC00 && json.compare(at + 1, 2, "\\u") == 0 &&
+            unit(at + 3, &second) && second >= 0xDC00 && second < 0xE000) {
+          at += 6;
+          put(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+        } else {
+          put(first >= 0xD800 && first < 0xE000 ? 0xFFFD : first);
+        }
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
 class MessageArgs final : public Object<Stub_ICoreWebView2WebMessageReceivedEventArgs> {
  public:
   MessageArgs(std::string source, std::string json)
@@ -244,13 +334,17 @@ class MessageArgs final : public Object<Stub_ICoreWebView2WebMessageReceivedEven
     call("get_WebMessageAsJson");
     return hand_out_string(json_, value);
   }
-  // A string message only: the page posted a string when its JSON is one string literal.
+  // "If the message posted from the WebView content to the host is a string type, this method returns
+  // the value of that string. If the message posted is some other kind of JavaScript type this method will
+  // fail with E_INVALIDARG" (the reference of TryGetWebMessageAsString). The step names the message by
+  // its JSON, as get_WebMessageAsJson gives it: a string is one string literal.
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
     call("TryGetWebMessageAsString");
     if (value == nullptr) return E_POINTER;
     *value = nullptr;
-    if (json_.size() < 2 || json_.front() != '"' || json_.back() != '"') return E_INVALIDARG;
-    return hand_out_string(json_.substr(1, json_.size() - 2), value);
+    const std::optional<std::string> string = json_string(json_);
+    if (!string) return E_INVALIDARG;
+    return hand_out_string(*string, value);
   }
 
  private:
@@ -674,6 +768,9 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     call("PostWebMessageAsJson", quote(json));
     return closed_ ? closed() : S_OK;
   }
+  // "This behaves in exactly the same manner as PostWebMessageAsJson, but the data property of the event
+  // arg of the window.chrome.webview message is a string with the same value as webMessageAsString"
+  // (the reference of PostWebMessageAsString): the journal keeps the string, as the page would get it.
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
     call("PostWebMessageAsString", quote(text));
     return closed_ ? closed() : S_OK;
