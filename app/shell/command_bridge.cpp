@@ -2,8 +2,12 @@
 
 namespace kavri::shell {
 
-Result<void> CommandBridge::dispatch(const CommandRequest& request) const {
-  return Error{refusal_text(request.command)};
+Result<void> CommandBridge::dispatch(const CommandRequest& request) const noexcept {
+  try {
+    return Error{refusal_text(request.command)};
+  } catch (...) {
+    return Error{"refused"};
+  }
 }
 
 std::string refusal_text(std::string_view command_key) {

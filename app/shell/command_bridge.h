@@ -12,8 +12,9 @@ namespace kavri::shell {
 class CommandBridge {
  public:
   // No capability is defined anywhere in the program, so no page, local or remote, is granted any
-  // command: every request is refused with the refusal text, and nothing of it runs. Safe on any thread.
-  Result<void> dispatch(const CommandRequest& request) const;
+  // command: every request is refused with the refusal text, and nothing of it runs. Safe on any thread;
+  // a request that cannot even be answered is refused all the same.
+  Result<void> dispatch(const CommandRequest& request) const noexcept;
 };
 
 // The answer to a page whose command request was refused.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/fatal.h"
+
 namespace kavri::shell {
 
 WorkerPool::WorkerPool(std::size_t threads) {
@@ -42,7 +44,13 @@ void WorkerPool::work() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    // A task hands its own failures on (a command is refused); one that lets an exception out leaves
+    // work half done that the program cannot finish.
+    try {
+      task();
+    } catch (...) {
+      fatal("a worker's task failed");
+    }
   }
 }
 

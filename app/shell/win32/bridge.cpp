@@ -35,15 +35,6 @@ std::optional<std::string> bounded_text(const CoString& text) {
   return to_utf8(text.get());
 }
 
-// What a command that cannot be decided answers: refused, as one that no table allows.
-Result<void> decided(const CommandBridge& commands, const CommandRequest& request) {
-  try {
-    return commands.dispatch(request);
-  } catch (...) {
-    return Error{"refused"};
-  }
-}
-
 }  // namespace
 
 Bridge::Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::string label)
@@ -137,7 +128,7 @@ void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
   MainThreadQueue& main_thread = engine_.main_thread();
   state_.workers.post(
       [&commands, &main_thread, lease = lifetime_.lease(), answer_id, request = std::move(request)] {
-        std::string answer = answer_message(answer_id, decided(commands, request));
+        std::string answer = answer_message(answer_id, commands.dispatch(request));
         main_thread.post([lease, answer = std::move(answer)] {
           if (Bridge* bridge = Lifetime<Bridge>::find(lease)) {
             bridge->web_view_->PostWebMessageAsString(to_wide(answer).c_str());
