@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/features/permission_prompt.h"
 #include "shell/gtk/languages.h"
 #include "shell/gtk/page_guard.h"
-#include "shell/gtk/permission_prompt.h"
 #include "shell/gtk/render_path.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/gtk/web_window.h"

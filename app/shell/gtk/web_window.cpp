@@ -6,10 +6,10 @@
 
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/context_menu.h"
+#include "shell/gtk/features/print.h"
+#include "shell/gtk/features/shortcuts.h"
 #include "shell/gtk/inner_size.h"
 #include "shell/gtk/page_guard.h"
-#include "shell/gtk/print.h"
-#include "shell/gtk/shortcuts.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/gtk/warm_process.h"
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/downloads.h"
+#include "shell/gtk/features/downloads.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/permission_prompt.h"
+#include "shell/gtk/features/permission_prompt.h"
 
 #include <algorithm>
 #include <string_view>

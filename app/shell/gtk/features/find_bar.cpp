@@ -1,4 +1,4 @@
-#include "shell/gtk/find_bar.h"
+#include "shell/gtk/features/find_bar.h"
 
 #include <string>
 
