@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "shell/gtk/test_hooks.h"
+#include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -25,7 +25,7 @@ bool left_out(WebKitContextMenuItem* item) {
 }  // namespace
 
 gboolean trim_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, WebKitHitTestResult* /*hit*/,
-                           gpointer /*data*/) noexcept {
+                           gpointer observer) noexcept {
   // Removing entries may leave two separators in a row, or one at either end.
   bool after_entry = false;
   for (guint i = 0; i < webkit_context_menu_get_n_items(menu);) {
@@ -54,7 +54,7 @@ gboolean trim_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, Web
     actions += kind == nullptr ? "?" : kind->value_nick;
   }
   g_type_class_unref(kinds);
-  test_hooks::context_menu(actions);
+  static_cast<EngineObserver*>(observer)->context_menu(actions);
   return FALSE;
 }
 

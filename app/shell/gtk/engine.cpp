@@ -15,7 +15,6 @@
 #include "shell/gtk/languages.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/render_path.h"
-#include "shell/gtk/test_hooks.h"
 #include "shell/gtk/web_window.h"
 
 namespace kavri::shell {
@@ -141,7 +140,7 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   const GText permissions(g_build_filename(data.value().c_str(), "permissions", nullptr));
   permission_store_path_ = permissions.get();
   share_notification_permissions(web_context_.get(), permission_store_path_);
-  test_hooks::network_session_created(network_session_.get());
+  observer().network_session_created(network_session_.get());
   return network_session_.get();
 }
 

@@ -15,8 +15,6 @@
 
 #include <utility>
 
-#include "shell/gtk/test_hooks.h"
-
 namespace kavri::shell::gtk {
 namespace {
 
@@ -81,7 +79,6 @@ constexpr GDBusInterfaceVTable kVtable{
                                                   "no method %s", method);
             return;
           }
-          test_hooks::hand_over("received");
           Result<void> opened = Error{"the window could not be opened"};
           try {
             opened = (*static_cast<ProfileClaim::OpenWindow*>(self))();
@@ -154,7 +151,10 @@ bool ProfileClaim::claim(const std::string& identifier, const std::string& folde
   std::string reason = "no session bus";
   for (;;) {
     if (lock(folder)) {
-      open_window_ = std::move(open_window);
+      open_window_ = [this, open = std::move(open_window)] {
+        observer_.hand_over("received");
+        return open();
+      };
       serve(bus_name, object_path, interface);
       return true;
     }
@@ -170,7 +170,7 @@ bool ProfileClaim::claim(const std::string& identifier, const std::string& folde
         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
     if (reply != nullptr) {
       g_variant_unref(reply);
-      test_hooks::hand_over("sent");
+      observer_.hand_over("sent");
       return false;
     }
     const bool no_owner = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||

@@ -10,7 +10,6 @@
 #include "shell/gtk/features/shortcuts.h"
 #include "shell/gtk/inner_size.h"
 #include "shell/gtk/page_guard.h"
-#include "shell/gtk/test_hooks.h"
 #include "shell/gtk/warm_process.h"
 
 namespace kavri::shell::gtk {
@@ -67,17 +66,18 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
 WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session,
                      WindowDescription description, std::string origin)
     : state_(state),
+      observer_(engine.observer()),
       label_(std::move(description.label)),
       origin_(std::move(origin)),
       on_navigation_(std::move(description.on_navigation)),
-      bridge_(std::make_unique<Bridge>(state, label_)) {
+      bridge_(std::make_unique<Bridge>(state, label_, observer_)) {
   const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
       "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
       // Pages may ask for the camera and the microphone; the permission prompt asks the user.
       "enable-media-stream", TRUE, nullptr));
   turn_off_link_preconnect(settings.get());
-  test_hooks::settings_created(settings.get());
+  observer_.settings_created(settings.get());
   view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context(), "network-session", session,
                    "settings", settings.get(), "user-content-manager", bridge_->content(), nullptr)));
@@ -97,16 +97,19 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
                                GDK_MEMORY_R8G8B8A8, bytes.get(), static_cast<gsize>(icon->width) * 4));
   }
   // The find bar above the page, the download notices over its foot.
-  find_bar_ = std::make_unique<FindBar>(view_.get());
-  downloads_ =
-      std::make_unique<Downloads>([this](const url::Url& target) { return decide_top_level(target); });
-  fault_view_ = std::make_unique<FaultView>(GTK_WIDGET(view_.get()), [this] {
-    if (fault_reloads_) {
-      webkit_web_view_reload(view_.get());
-    } else {
-      webkit_web_view_load_uri(view_.get(), fault_uri_.c_str());
-    }
-  });
+  find_bar_ = std::make_unique<FindBar>(view_.get(), observer_);
+  downloads_ = std::make_unique<Downloads>(
+      [this](const url::Url& target) { return decide_top_level(target); }, observer_);
+  fault_view_ = std::make_unique<FaultView>(
+      GTK_WIDGET(view_.get()),
+      [this] {
+        if (fault_reloads_) {
+          webkit_web_view_reload(view_.get());
+        } else {
+          webkit_web_view_load_uri(view_.get(), fault_uri_.c_str());
+        }
+      },
+      observer_);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(column), find_bar_->widget());
   gtk_widget_set_vexpand(fault_view_->widget(), TRUE);
@@ -120,7 +123,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   guard_input();
   add_shortcuts(window_.get(), view_.get(), *find_bar_, *fault_view_);
   permissions_ = std::make_unique<PermissionPrompt>(engine.application(), window_.get(), view_.get(),
-                                                    engine.permission_store_path());
+                                                    engine.permission_store_path(), observer_);
   g_object_set_data(G_OBJECT(view_.get()), kWindowKey, this);
 
   signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -128,7 +131,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   signals_.emplace_back(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   signals_.emplace_back(view_.get(), "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
   signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  signals_.emplace_back(view_.get(), "context-menu", G_CALLBACK(trim_context_menu), nullptr);
+  signals_.emplace_back(view_.get(), "context-menu", G_CALLBACK(trim_context_menu), &observer_);
   signals_.emplace_back(view_.get(), "print", G_CALLBACK(on_print), this);
   route_page_print(bridge_->content());
   signals_.emplace_back(bridge_->content(),
@@ -136,7 +139,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
                         G_CALLBACK(on_page_print), this);
   signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
   signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
-  test_hooks::watch_widget(GTK_WIDGET(view_.get()), "web-view");
+  observer_.watch_widget(GTK_WIDGET(view_.get()), "web-view");
 }
 
 WebWindow::~WebWindow() {
@@ -238,7 +241,7 @@ bool WebWindow::asks_for_new_window(WebKitNavigationAction* action) {
 
 bool WebWindow::decide_top_level(const url::Url& target) {
   const bool allowed = on_navigation_ ? on_navigation_(target) : true;
-  test_hooks::navigation(target.href(), allowed);
+  observer_.navigation(target.href(), allowed);
   return allowed;
 }
 
@@ -253,7 +256,7 @@ bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   if (asks_for_new_window(action)) {
-    test_hooks::new_window(uri == nullptr ? "" : uri);
+    observer_.new_window(uri == nullptr ? "" : uri);
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return true;
   }
@@ -261,7 +264,7 @@ bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) {
   if (!target) {
     // Whatever the frame, the engine has nothing it could sensibly load.
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    test_hooks::navigation(uri == nullptr ? "" : uri, false);
+    observer_.navigation(uri == nullptr ? "" : uri, false);
     return true;
   }
   const char* destination = header(request, "Sec-Fetch-Dest");
@@ -292,8 +295,8 @@ bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   const std::string_view uri_text = uri == nullptr ? "" : uri;
   const char* mime = webkit_uri_response_get_mime_type(response);
-  test_hooks::main_response(uri_text, webkit_uri_response_get_status_code(response),
-                            mime == nullptr ? "" : mime);
+  observer_.main_response(uri_text, webkit_uri_response_get_status_code(response),
+                          mime == nullptr ? "" : mime);
   const bool already_allowed = uri_text == allowed_uri_;
   allowed_uri_.clear();
   if (already_allowed) {
@@ -418,7 +421,7 @@ bool WebWindow::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisi
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      test_hooks::new_window(uri == nullptr ? "" : uri);
+      observer_.new_window(uri == nullptr ? "" : uri);
       webkit_policy_decision_ignore(decision);
       return true;
     }
@@ -436,7 +439,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
       window->fault_view_->hide();
     } else if (event == WEBKIT_LOAD_FINISHED) {
       const char* uri = webkit_web_view_get_uri(view);
-      test_hooks::load_finished(uri == nullptr ? "" : uri);
+      window->observer_.load_finished(uri == nullptr ? "" : uri);
       window->check_error_answer();
     }
   } catch (...) {

@@ -69,6 +69,7 @@ class WebWindow final : public Window {
   static void on_destroy(GtkWidget* window, gpointer self) noexcept;
 
   App::State& state_;
+  EngineObserver& observer_;
   std::string label_;
   std::string origin_;
   NavigationHandler on_navigation_;

@@ -15,7 +15,6 @@
 #include "base/result.h"
 #include "shell/download_name.h"
 #include "shell/gtk/accessible.h"
-#include "shell/gtk/test_hooks.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -133,7 +132,7 @@ class Download {
     webkit_download_set_allow_overwrite(download_.get(), FALSE);
     webkit_download_set_destination(download_.get(), temp_path_.c_str());
     show("Downloading \u201c" + name_ + "\u201d\u2026", false);
-    test_hooks::download("started", final_path_, "");
+    owner_.observer_.download("started", final_path_, "");
     return true;
   }
 
@@ -149,7 +148,7 @@ class Download {
     g_rmdir(temp_folder_.c_str());
     temp_folder_.clear();
     show("Downloaded \u201c" + name_ + "\u201d", true);
-    test_hooks::download("finished", final_path_, "");
+    owner_.observer_.download("finished", final_path_, "");
     final_path_.clear();
   }
 
@@ -166,7 +165,7 @@ class Download {
     if (!name_.empty()) {
       show("Could not download \u201c" + name_ + "\u201d: " + reason, false);
     }
-    test_hooks::download("failed", name_, reason);
+    owner_.observer_.download("failed", name_, reason);
   }
 
   // Removes the partial file, our folder and the placeholder: all three are this download's own.
@@ -214,7 +213,7 @@ class Download {
       GtkWidget* folder = uri_button("Show in _Folder", download_folder());
       gtk_widget_insert_after(open, notice_.get(), label_);
       gtk_widget_insert_after(folder, notice_.get(), open);
-      test_hooks::watch_widget(open, "download-open");
+      owner_.observer_.watch_widget(open, "download-open");
     }
   }
 
@@ -249,8 +248,9 @@ class Download {
   std::vector<SignalConnection> signals_;
 };
 
-Downloads::Downloads(std::function<bool(const url::Url&)> allowed)
+Downloads::Downloads(std::function<bool(const url::Url&)> allowed, EngineObserver& observer)
     : allowed_(std::move(allowed)),
+      observer_(observer),
       notices_(GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6))) {
   gtk_widget_set_halign(notices_.get(), GTK_ALIGN_CENTER);
   gtk_widget_set_valign(notices_.get(), GTK_ALIGN_END);
@@ -267,7 +267,7 @@ void Downloads::take(WebKitDownload* download) {
   const bool refused = !target || !allowed_(*target);
   if (refused) {
     webkit_download_cancel(download);
-    test_hooks::download("refused", uri == nullptr ? "" : uri, "");
+    observer_.download("refused", uri == nullptr ? "" : uri, "");
   }
   running_.push_back(std::make_unique<Download>(*this, download, refused));
 }

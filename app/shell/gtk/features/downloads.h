@@ -13,6 +13,7 @@
 #include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/observer.h"
 #include "url/url.h"
 
 namespace kavri::shell::gtk {
@@ -23,7 +24,7 @@ class Downloads {
  public:
   // allowed decides a download's address the way a click on it would be decided (and hands it off when
   // it is refused).
-  explicit Downloads(std::function<bool(const url::Url&)> allowed);
+  Downloads(std::function<bool(const url::Url&)> allowed, EngineObserver& observer);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -40,6 +41,7 @@ class Downloads {
   void done(Download* download);
 
   std::function<bool(const url::Url&)> allowed_;
+  EngineObserver& observer_;
   GObjectPtr<GtkWidget> notices_;
   std::list<std::unique_ptr<Download>> running_;
 };

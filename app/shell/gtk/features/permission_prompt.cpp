@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "shell/gtk/accessible.h"
-#include "shell/gtk/test_hooks.h"
 #include "shell/origin.h"
 #include "shell/permission_store.h"
 
@@ -77,8 +76,12 @@ struct PermissionPrompt::Question {
 };
 
 PermissionPrompt::PermissionPrompt(GtkApplication* application, GtkWindow* window, WebKitWebView* view,
-                                   std::string store_path)
-    : application_(application), window_(window), view_(view), store_path_(std::move(store_path)) {
+                                   std::string store_path, EngineObserver& observer)
+    : application_(application),
+      window_(window),
+      view_(view),
+      store_path_(std::move(store_path)),
+      observer_(observer) {
   signals_.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), this);
   signals_.emplace_back(view, "show-notification", G_CALLBACK(on_show_notification), this);
 }
@@ -184,8 +187,8 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
       gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
                        gtk_named_action_new("window.close")));
   gtk_widget_add_controller(dialog, keys);
-  test_hooks::watch_widget(allow, "permission-allow");
-  test_hooks::permission(joined(asked->kinds), asked->origin, "asked");
+  observer_.watch_widget(allow, "permission-allow");
+  observer_.site_prompt(joined(asked->kinds), asked->origin, "asked");
   open_.push_back(std::move(question));
   gtk_window_present(GTK_WINDOW(dialog));
   return true;
@@ -204,7 +207,7 @@ void PermissionPrompt::answer(Question* question, bool allowed, bool keep) {
   } else {
     webkit_permission_request_deny(question->request.get());
   }
-  test_hooks::permission(joined(question->kinds), question->origin, allowed ? "allow" : "block");
+  observer_.site_prompt(joined(question->kinds), question->origin, allowed ? "allow" : "block");
   const auto found = std::find_if(open_.begin(), open_.end(), [question](const std::unique_ptr<Question>& q) {
     return q.get() == question;
   });

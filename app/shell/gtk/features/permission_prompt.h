@@ -12,6 +12,7 @@
 #include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
 
@@ -19,7 +20,7 @@ class PermissionPrompt {
  public:
   // store_path is the profile's file of decisions.
   PermissionPrompt(GtkApplication* application, GtkWindow* window, WebKitWebView* view,
-                   std::string store_path);
+                   std::string store_path, EngineObserver& observer);
   ~PermissionPrompt();
   PermissionPrompt(const PermissionPrompt&) = delete;
   PermissionPrompt& operator=(const PermissionPrompt&) = delete;
@@ -38,6 +39,7 @@ class PermissionPrompt {
   GtkWindow* window_;            // owns the view, and this prompt with it
   WebKitWebView* view_;
   std::string store_path_;
+  EngineObserver& observer_;
   std::vector<std::unique_ptr<Question>> open_;
   std::vector<SignalConnection> signals_;
 };
