@@ -57,7 +57,7 @@ class LineObserver final : public kavri::shell::EngineObserver {
   }
   void context_menu(std::string_view actions) override { emit({"context-menu", actions}); }
   void site_prompt(std::string_view kinds, std::string_view origin, std::string_view decision) override {
-    emit({"permission", kinds, origin, decision});
+    emit({"site-prompt", kinds, origin, decision});
   }
   void fault(std::string_view kind, std::string_view heading, std::string_view detail) override {
     emit({"fault", kind, heading, detail});

@@ -46,7 +46,7 @@ class Engine final : public shell::Engine {
   // The profile, made with the first window; fails when its folders cannot be made.
   Result<WebKitNetworkSession*> network_session();
   // The profile's file of what the user let each site do; known once the network session is made.
-  const std::string& permission_store_path() const { return permission_store_path_; }
+  const std::string& site_decisions_path() const { return site_decisions_path_; }
   // The application's observer; in the program, one that observes nothing.
   EngineObserver& observer() { return state_.observer ? *state_.observer : unobserved_; }
 
@@ -60,7 +60,7 @@ class Engine final : public shell::Engine {
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitNetworkSession> network_session_;
   std::vector<SignalConnection> session_signals_;  // undone before the session goes
-  std::string permission_store_path_;
+  std::string site_decisions_path_;
 };
 
 }  // namespace kavri::shell::gtk

@@ -74,7 +74,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
       "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-      // Pages may ask for the camera and the microphone; the permission prompt asks the user.
+      // Pages may ask for the camera and the microphone; the site prompt asks the user.
       "enable-media-stream", TRUE, nullptr));
   turn_off_link_preconnect(settings.get());
   observer_.settings_created(settings.get());
@@ -122,8 +122,8 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
                  static_cast<int>(description.inner_size.height));
   guard_input();
   add_shortcuts(window_.get(), view_.get(), *find_bar_, *fault_view_);
-  permissions_ = std::make_unique<PermissionPrompt>(engine.application(), window_.get(), view_.get(),
-                                                    engine.permission_store_path(), observer_);
+  site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_.get(), view_.get(),
+                                              engine.site_decisions_path(), observer_);
   g_object_set_data(G_OBJECT(view_.get()), kWindowKey, this);
 
   signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);

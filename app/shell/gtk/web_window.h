@@ -18,7 +18,7 @@
 #include "shell/gtk/fault_view.h"
 #include "shell/gtk/features/downloads.h"
 #include "shell/gtk/features/find_bar.h"
-#include "shell/gtk/features/permission_prompt.h"
+#include "shell/gtk/features/site_prompt.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/warm_process.h"
 #include "shell/shell.h"
@@ -89,7 +89,7 @@ class WebWindow final : public Window {
   // Stops the look at an error answer's body when the window goes first.
   GObjectPtr<GCancellable> body_check_;
   std::unique_ptr<Downloads> downloads_;
-  std::unique_ptr<PermissionPrompt> permissions_;
+  std::unique_ptr<SitePrompt> site_prompt_;
   std::vector<SignalConnection> signals_;
   std::unique_ptr<WarmProcess> warm_;
 };
