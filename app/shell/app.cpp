@@ -26,8 +26,12 @@ void on_ready(App& app, App::State& state) {
 
 }  // namespace
 
-App::State::State(AppContext app_context, std::vector<Facility> app_facilities, SetupHook setup_hook)
-    : context(std::move(app_context)), facilities(std::move(app_facilities)), setup(std::move(setup_hook)) {}
+App::State::State(AppContext app_context, std::vector<Facility> app_facilities, SetupHook setup_hook,
+                  std::shared_ptr<EngineObserver> app_observer)
+    : context(std::move(app_context)),
+      facilities(std::move(app_facilities)),
+      setup(std::move(setup_hook)),
+      observer(std::move(app_observer)) {}
 
 // Windows first, while the engine they were made by still exists.
 App::State::~State() { windows.clear(); }
@@ -124,8 +128,14 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::observer(std::shared_ptr<EngineObserver> observer) {
+  observer_ = std::move(observer);
+  return *this;
+}
+
 Error Builder::run(AppContext context) && {
-  auto state = std::make_shared<App::State>(std::move(context), std::move(facilities_), std::move(setup_));
+  auto state = std::make_shared<App::State>(std::move(context), std::move(facilities_), std::move(setup_),
+                                            std::move(observer_));
   auto engine = make_engine(*state);
   if (!engine) {
     return engine.error();

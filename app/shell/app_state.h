@@ -55,7 +55,8 @@ class Engine {
 };
 
 struct App::State {
-  State(AppContext app_context, std::vector<Facility> app_facilities, SetupHook setup_hook);
+  State(AppContext app_context, std::vector<Facility> app_facilities, SetupHook setup_hook,
+        std::shared_ptr<EngineObserver> app_observer);
   ~State();
   State(const State&) = delete;
   State& operator=(const State&) = delete;
@@ -73,6 +74,7 @@ struct App::State {
   AppContext context;
   std::vector<Facility> facilities;
   SetupHook setup;
+  std::shared_ptr<EngineObserver> observer;  // none in the program
   CommandBridge bridge;
   std::unique_ptr<Engine> engine;
   // After the engine, so that they go before the engine objects they use.

@@ -79,11 +79,17 @@ class App {
 
 using SetupHook = std::function<Result<void>(App&)>;
 
+// The engine's observer: the events of shell/observer.h, with what that engine lets it do (for GTK,
+// shell/gtk/observer.h).
+class EngineObserver;
+
 class Builder {
  public:
   Builder() = default;  // the shell's defaults: no facility, no setup hook
   Builder& facility(Facility facility);
   Builder& setup(SetupHook hook);
+  // The one observer of the running application: the test build's. The program has none.
+  Builder& observer(std::shared_ptr<EngineObserver> observer);
 
   // Builds the application and runs its event loop on the calling thread. When the loop ends normally
   // (the last window closed) the process exits from here with status 0; so this comes back only when
@@ -94,6 +100,7 @@ class Builder {
  private:
   std::vector<Facility> facilities_;
   SetupHook setup_;
+  std::shared_ptr<EngineObserver> observer_;
 };
 
 }  // namespace kavri::shell

@@ -207,7 +207,7 @@ class AccessibilityTest(DesktopCase):
             """)
         mark = self.kavri.mark()
         self.kavri.click_window()
-        asked = self.kavri.wait_event("permission", lambda f: f[2] == "asked", WAIT, mark)
+        asked = self.kavri.wait_event("site-prompt", lambda f: f[2] == "asked", WAIT, mark)
         self.assertIsNotNone(asked, self.world.story())
 
     def test_the_application_is_named_kavri(self):

@@ -383,13 +383,13 @@ class EverydayTest(EverydayCase, unittest.TestCase):
             await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
             """)
         self.kavri.click_window()
-        self.assertEqual(self.wait_event("permission", lambda f: f[2] == "asked"),
+        self.assertEqual(self.wait_event("site-prompt", lambda f: f[2] == "asked"),
                          ["notifications", SERVICE_ORIGIN, "asked"])
         dialog = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
         self.assertTrue(dialog, "no permission dialog")
-        subprocess.run(["import", "-window", str(dialog), os.path.join(artefact_folder(), "permission.png")],
+        subprocess.run(["import", "-window", str(dialog), os.path.join(artefact_folder(), "site-prompt.png")],
                        check=True)
-        self.click_widget("permission-allow", dialog)
+        self.click_widget("site-prompt-allow", dialog)
         self.assertEqual(self.run_js("return await window.asked")[1], "granted")
         self.run_js("new Notification('Invoice paid', {body: 'Invoice 2026-001 was paid in full.'})")
         shown = wait_until(lambda: self.notifications.shown, WAIT)
@@ -405,12 +405,12 @@ class EverydayTest(EverydayCase, unittest.TestCase):
             self.fresh_page(path)
             self.run_js("after(() => { window.located = (async () => {%s})(); })" % locate)
             if answer:
-                self.wait_event("permission", lambda f: f == ["location", SERVICE_ORIGIN, "asked"])
+                self.wait_event("site-prompt", lambda f: f == ["location", SERVICE_ORIGIN, "asked"])
                 dialog = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
                 xdotool("windowactivate", "--sync", str(dialog))
                 xdotool("key", answer)
             self.assertEqual(self.run_js("return await window.located")[1], "denied")
-            events = self.kavri.events_since(self.mark, "permission")
+            events = self.kavri.events_since(self.mark, "site-prompt")
             self.assertEqual([e[2] for e in events], ["asked", "block"] if answer else ["block"], events)
         self.assertIsNone(self.window_titled("Kavri"), "a dialog was left open")
 
@@ -430,16 +430,16 @@ class EverydayTest(EverydayCase, unittest.TestCase):
                         % json.dumps(constraints))
             kinds = "+".join(k for k, n in (("camera", "video"), ("microphone", "audio")) if n in constraints)
             if answer:
-                self.wait_event("permission", lambda f: f == [kinds, SERVICE_ORIGIN, "asked"])
+                self.wait_event("site-prompt", lambda f: f == [kinds, SERVICE_ORIGIN, "asked"])
                 dialog = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
                 self.assertTrue(dialog, "no permission dialog")
                 if answer == "allow":
-                    self.click_widget("permission-allow", dialog)
+                    self.click_widget("site-prompt-allow", dialog)
                 else:
                     xdotool("windowactivate", "--sync", str(dialog))
                     xdotool("key", answer)
             self.assertEqual(self.run_js("return await window.media")[1], outcome, constraints)
-            events = self.kavri.events_since(self.mark, "permission")
+            events = self.kavri.events_since(self.mark, "site-prompt")
             self.assertEqual([e[2] for e in events], decisions, events)
             self.assertEqual({e[0] for e in events}, {kinds}, events)
         self.assertIsNone(self.window_titled("Kavri"), "a dialog was left open")
@@ -500,11 +500,11 @@ class KeptAnswersTest(EverydayCase, unittest.TestCase):
         """Asks from a fresh page with the script ask, answers the dialog and returns the page's outcome."""
         self.fresh_page("/second" if self.run_js("return location.pathname")[1] == "/home" else "/home")
         self.run_js("after(() => { window.outcome = (async () => { %s })(); })" % ask)
-        self.wait_event("permission", lambda f: f == [kinds, SERVICE_ORIGIN, "asked"])
+        self.wait_event("site-prompt", lambda f: f == [kinds, SERVICE_ORIGIN, "asked"])
         dialog = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
         self.assertTrue(dialog, f"no permission dialog for {kinds}")
         if how == "allow":
-            self.click_widget("permission-allow", dialog)
+            self.click_widget("site-prompt-allow", dialog)
         else:
             xdotool("windowactivate", "--sync", str(dialog))
             xdotool("key", how)
@@ -529,7 +529,7 @@ class KeptAnswersTest(EverydayCase, unittest.TestCase):
         self.mark = kavri.mark()
         for ask, _, _, outcome in asks:
             self.assertEqual(self.run_js(ask)[1], outcome, ask)
-        self.assertEqual([e[:3] for e in kavri.events_since(0, "permission")],
+        self.assertEqual([e[:3] for e in kavri.events_since(0, "site-prompt")],
                          [["location", SERVICE_ORIGIN, "block"], ["camera", SERVICE_ORIGIN, "allow"],
                           ["microphone", SERVICE_ORIGIN, "block"]])
 

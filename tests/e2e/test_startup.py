@@ -30,7 +30,7 @@ class FatalStartTest(unittest.TestCase):
         env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["DISPLAY"] = ":99999"  # no such server
         status, stderr = start(env)
-        self.assert_fatal(status, stderr, "app/src/main.cpp", "error while running Kavri: cannot open a display")
+        self.assert_fatal(status, stderr, "app/src/program.cpp", "error while running Kavri: cannot open a display")
 
     def test_a_profile_folder_that_cannot_be_made(self):
         folder = tempfile.mkdtemp(prefix="profile-", dir=artefact_folder())

@@ -7,7 +7,6 @@
 
 #include "shell/gtk/engine.h"
 #include "shell/gtk/main_thread.h"
-#include "shell/gtk/test_hooks.h"
 #include "shell/page_bridge_script.h"
 #include "shell/page_message.h"
 
@@ -61,9 +60,10 @@ std::optional<std::string> bounded_text(JSCValue* value) {
 
 }  // namespace
 
-Bridge::Bridge(App::State& state, std::string label)
+Bridge::Bridge(App::State& state, std::string label, EngineObserver& observer)
     : state_(state),
       label_(std::move(label)),
+      observer_(observer),
       content_(GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new())) {
   const auto add = [this](WebKitUserScript* script) {
     webkit_user_content_manager_add_script(content_.get(), script);
@@ -118,18 +118,20 @@ bool Bridge::take(JSCValue* message, WebKitScriptMessageReply* reply) {
   WebKitScriptMessageReply* pending = Reply::retain(reply).release();
   JSCContext* context = GObjectPtr<JSCContext>::retain(jsc_value_get_context(message)).release();
   const CommandBridge* commands = &state_.bridge;
-  state_.workers.post([commands, id = read->id, request = std::move(request), pending, context]() mutable {
-    Result<void> result = commands->dispatch(request);
-    std::string answer = answer_message(id, result);
-    post_to_main([key = std::move(request.command), origin = std::move(request.origin),
-                  refused = !result.ok(), answer = std::move(answer), pending, context] {
-      const Reply reply = Reply::adopt(pending);
-      const auto js = GObjectPtr<JSCContext>::adopt(context);
-      test_hooks::command(key, origin, refused);
-      const auto text = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(js.get(), answer.c_str()));
-      webkit_script_message_reply_return_value(reply.get(), text.get());
-    });
-  });
+  EngineObserver* observer = &observer_;
+  state_.workers.post(
+      [commands, observer, id = read->id, request = std::move(request), pending, context]() mutable {
+        Result<void> result = commands->dispatch(request);
+        std::string answer = answer_message(id, result);
+        post_to_main([observer, key = std::move(request.command), origin = std::move(request.origin),
+                      refused = !result.ok(), answer = std::move(answer), pending, context] {
+          const Reply reply = Reply::adopt(pending);
+          const auto js = GObjectPtr<JSCContext>::adopt(context);
+          observer->command(key, origin, refused);
+          const auto text = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(js.get(), answer.c_str()));
+          webkit_script_message_reply_return_value(reply.get(), text.get());
+        });
+      });
   return true;
 }
 

@@ -10,13 +10,14 @@
 
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
 
 class Bridge {
  public:
   // A user content manager with the bridge and every facility's script, for the window `label`.
-  Bridge(App::State& state, std::string label);
+  Bridge(App::State& state, std::string label, EngineObserver& observer);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -30,6 +31,7 @@ class Bridge {
 
   App::State& state_;
   std::string label_;
+  EngineObserver& observer_;
   GObjectPtr<WebKitUserContentManager> content_;
   std::optional<SignalConnection> message_signal_;
 };

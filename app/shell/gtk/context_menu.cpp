@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "shell/gtk/test_hooks.h"
+#include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -22,7 +22,7 @@ bool left_out(WebKitContextMenuItem* item) {
          kLeftOut.end();
 }
 
-void trim(WebKitContextMenu* menu) {
+void trim(WebKitContextMenu* menu, EngineObserver& observer) {
   // Removing entries may leave two separators in a row, or one at either end.
   bool after_entry = false;
   for (guint i = 0; i < webkit_context_menu_get_n_items(menu);) {
@@ -51,16 +51,16 @@ void trim(WebKitContextMenu* menu) {
     actions += kind == nullptr ? "?" : kind->value_nick;
   }
   g_type_class_unref(kinds);
-  test_hooks::context_menu(actions);
+  observer.context_menu(actions);
 }
 
 }  // namespace
 
 // A menu that could not be trimmed is not shown: it might still offer what is left out.
 gboolean trim_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, WebKitHitTestResult* /*hit*/,
-                           gpointer /*data*/) noexcept {
+                           gpointer observer) noexcept {
   try {
-    trim(menu);
+    trim(menu, *static_cast<EngineObserver*>(observer));
   } catch (...) {
     return TRUE;
   }

@@ -7,8 +7,8 @@
 
 namespace kavri::shell::gtk {
 
-// A handler for the web view's "context-menu" signal.
+// A handler for the web view's "context-menu" signal; its data is the engine's observer.
 gboolean trim_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit,
-                           gpointer data) noexcept;
+                           gpointer observer) noexcept;
 
 }  // namespace kavri::shell::gtk

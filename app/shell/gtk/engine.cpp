@@ -12,11 +12,10 @@
 
 #include "base/fatal.h"
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/features/site_prompt.h"
 #include "shell/gtk/languages.h"
 #include "shell/gtk/page_guard.h"
-#include "shell/gtk/permission_prompt.h"
 #include "shell/gtk/render_path.h"
-#include "shell/gtk/test_hooks.h"
 #include "shell/gtk/web_window.h"
 
 namespace kavri::shell {
@@ -166,10 +165,11 @@ Result<WebKitNetworkSession*> Engine::network_session() {
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   session_signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
                                 nullptr);
-  const GText permissions(g_build_filename(data.value().c_str(), "permissions", nullptr));
-  permission_store_path_ = permissions.get();
-  share_notification_permissions(web_context_.get(), permission_store_path_);
-  test_hooks::network_session_created(network_session_.get());
+  // The file keeps the name it has always had: the answers users gave are in it.
+  const GText decisions(g_build_filename(data.value().c_str(), "permissions", nullptr));
+  site_decisions_path_ = decisions.get();
+  share_notification_decisions(web_context_.get(), site_decisions_path_);
+  observer().network_session_created(network_session_.get());
   return network_session_.get();
 }
 

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/observer.h"
 #include "shell/gtk/profile_claim.h"
 
 namespace kavri::shell::gtk {
@@ -27,7 +28,7 @@ inline constexpr char kOriginKey[] = "kavri-window-origin";
 
 class Engine final : public shell::Engine {
  public:
-  explicit Engine(App::State& state) : state_(state) {}
+  explicit Engine(App::State& state) : state_(state), profile_(observer()) {}
 
   // Opens the display, claims the profile and makes the application and the web context, with the page
   // guard and the asset scheme, and the profile's network session; fails when any but the session cannot
@@ -46,12 +47,15 @@ class Engine final : public shell::Engine {
   // The profile, made at the start; fails when its folders cannot be made.
   Result<WebKitNetworkSession*> network_session();
   // The profile's file of what the user let each site do; known once the network session is made.
-  const std::string& permission_store_path() const { return permission_store_path_; }
+  const std::string& site_decisions_path() const { return site_decisions_path_; }
+  // The application's observer; in the program, one that observes nothing.
+  EngineObserver& observer() { return state_.observer ? *state_.observer : unobserved_; }
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
 
   App::State& state_;
+  EngineObserver unobserved_;
   ProfileClaim profile_;
   std::string profile_folder_;  // the data folder that the claim holds and the network session uses
   bool handed_over_ = false;
@@ -59,7 +63,7 @@ class Engine final : public shell::Engine {
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitNetworkSession> network_session_;
   std::vector<SignalConnection> session_signals_;  // undone before the session goes
-  std::string permission_store_path_;
+  std::string site_decisions_path_;
   bool checks_spelling_ = false;
 };
 

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "shell/gtk/test_hooks.h"
-
 namespace kavri::shell::gtk {
 namespace {
 
@@ -65,8 +63,11 @@ Fault fault_of(const GError* error) {
   }
 }
 
-FaultView::FaultView(GtkWidget* page, std::function<void()> retry)
-    : stack_(GObjectPtr<GtkStack>::sink(GTK_STACK(gtk_stack_new()))), page_(page), retry_(std::move(retry)) {
+FaultView::FaultView(GtkWidget* page, std::function<void()> retry, EngineObserver& observer)
+    : stack_(GObjectPtr<GtkStack>::sink(GTK_STACK(gtk_stack_new()))),
+      page_(page),
+      retry_(std::move(retry)),
+      observer_(observer) {
   // An alert, so that a screen reader says what happened as soon as the view replaces the page.
   view_ = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_VERTICAL, "spacing", kSpacing,
                                   "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr));
@@ -99,7 +100,7 @@ FaultView::FaultView(GtkWidget* page, std::function<void()> retry)
   gtk_stack_add_child(stack_.get(), page_);
   gtk_stack_add_child(stack_.get(), view_);
   gtk_stack_set_visible_child(stack_.get(), page_);
-  test_hooks::watch_widget(button_, "fault-button");
+  observer_.watch_widget(button_, "fault-button");
 }
 
 void FaultView::show(Fault fault, const FaultText& text) {
@@ -108,7 +109,7 @@ void FaultView::show(Fault fault, const FaultText& text) {
   gtk_button_set_label(GTK_BUTTON(button_), text.action.c_str());
   gtk_stack_set_visible_child(stack_.get(), view_);
   gtk_widget_grab_focus(button_);
-  test_hooks::fault(name_of(fault), text.heading, text.detail);
+  observer_.fault(name_of(fault), text.heading, text.detail);
 }
 
 void FaultView::hide() {

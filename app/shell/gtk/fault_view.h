@@ -9,6 +9,7 @@
 
 #include "shell/fault.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
 
@@ -18,7 +19,7 @@ Fault fault_of(const GError* error);
 class FaultView {
  public:
   // page: the widget the view stands in for; retry: what the button does, after the view has gone.
-  FaultView(GtkWidget* page, std::function<void()> retry);
+  FaultView(GtkWidget* page, std::function<void()> retry, EngineObserver& observer);
   FaultView(const FaultView&) = delete;
   FaultView& operator=(const FaultView&) = delete;
 
@@ -39,6 +40,7 @@ class FaultView {
   GtkWidget* detail_ = nullptr;
   GtkWidget* button_ = nullptr;
   std::function<void()> retry_;
+  EngineObserver& observer_;
 };
 
 }  // namespace kavri::shell::gtk

@@ -6,7 +6,6 @@
 #include "shell/gtk/context_menu.h"
 #include "shell/gtk/fault_view.h"
 #include "shell/gtk/page_guard.h"
-#include "shell/gtk/test_hooks.h"
 #include "url/url.h"
 
 namespace kavri::shell::gtk {
@@ -70,10 +69,12 @@ std::optional<std::string> stopped_original(std::string_view uri) {
 
 void NavigationGate::prepare(WebKitSettings* settings) { turn_off_link_preconnect(settings); }
 
-NavigationGate::NavigationGate(WebKitWebView* view, NavigationHandler handler, ShowFault show_fault)
+NavigationGate::NavigationGate(WebKitWebView* view, NavigationHandler handler, ShowFault show_fault,
+                               EngineObserver& observer)
     : view_(view),
       handler_(std::move(handler)),
       show_fault_(std::move(show_fault)),
+      observer_(observer),
       phases_([this](std::string_view uri) { return decide(uri); }) {
   signals_.emplace_back(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   signals_.emplace_back(view, "load-failed", G_CALLBACK(on_load_failed), this);
@@ -81,12 +82,10 @@ NavigationGate::NavigationGate(WebKitWebView* view, NavigationHandler handler, S
   signals_.emplace_back(view, "load-changed", G_CALLBACK(on_load_changed), this);
   // The menu would otherwise offer to open links and media in windows of their own, or to fetch them
   // past the gate.
-  signals_.emplace_back(view, "context-menu", G_CALLBACK(trim_context_menu), nullptr);
+  signals_.emplace_back(view, "context-menu", G_CALLBACK(trim_context_menu), &observer_);
 }
 
-NavigationGate::~NavigationGate() {
-  signals_.clear();
-}
+NavigationGate::~NavigationGate() { signals_.clear(); }
 
 Verdict NavigationGate::decide_download(std::string_view uri) { return decide(uri); }
 
@@ -94,11 +93,11 @@ Verdict NavigationGate::decide_download(std::string_view uri) { return decide(ur
 Verdict NavigationGate::decide(std::string_view uri) {
   const auto target = url::parse(uri);
   if (!target) {
-    test_hooks::navigation(uri, false);
+    observer_.navigation(uri, false);
     return Verdict::kRefuse;
   }
   const bool allowed = handler_ ? handler_(*target) : true;
-  test_hooks::navigation(target->href(), allowed);
+  observer_.navigation(target->href(), allowed);
   return allowed ? Verdict::kAllow : Verdict::kRefuse;
 }
 
@@ -113,7 +112,7 @@ NavigationGate::Answer NavigationGate::decide_policy(WebKitPolicyDecision* decis
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      test_hooks::new_window(uri == nullptr ? "" : uri);
+      observer_.new_window(uri == nullptr ? "" : uri);
       webkit_policy_decision_ignore(decision);
       return Answer::kGiven;
     }
@@ -131,7 +130,7 @@ void NavigationGate::decide_action(WebKitNavigationPolicyDecision* decision) {
   const std::string_view uri = uri_text == nullptr ? "" : uri_text;
   const bool new_window = asks_for_new_window(action);
   if (new_window) {
-    test_hooks::new_window(uri);
+    observer_.new_window(uri);
   }
   switch (phases_.action(uri, frame_of(request), new_window)) {
     case Step::kUse:
@@ -153,7 +152,7 @@ NavigationGate::Answer NavigationGate::decide_response(WebKitResponsePolicyDecis
   const char* uri_text = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   const std::string_view uri = uri_text == nullptr ? "" : uri_text;
   const char* mime = webkit_uri_response_get_mime_type(response);
-  test_hooks::main_response(uri, webkit_uri_response_get_status_code(response), mime == nullptr ? "" : mime);
+  observer_.main_response(uri, webkit_uri_response_get_status_code(response), mime == nullptr ? "" : mime);
   if (phases_.response(uri) == Step::kDefault) {
     return Answer::kLeftToEngine;
   }

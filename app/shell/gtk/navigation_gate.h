@@ -14,6 +14,7 @@
 #include "shell/fault.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/navigation_phases.h"
+#include "shell/gtk/observer.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
@@ -26,7 +27,9 @@ class NavigationGate {
   // Settings that a view must have before the gate can decide for it.
   static void prepare(WebKitSettings* settings);
 
-  NavigationGate(WebKitWebView* view, NavigationHandler handler, ShowFault show_fault);
+  // observer hears of every decision; it outlives the gate.
+  NavigationGate(WebKitWebView* view, NavigationHandler handler, ShowFault show_fault,
+                 EngineObserver& observer);
   ~NavigationGate();
   NavigationGate(const NavigationGate&) = delete;
   NavigationGate& operator=(const NavigationGate&) = delete;
@@ -57,6 +60,7 @@ class NavigationGate {
   WebKitWebView* view_;
   NavigationHandler handler_;
   ShowFault show_fault_;
+  EngineObserver& observer_;
   NavigationPhases phases_;
   std::vector<SignalConnection> signals_;
 };

@@ -15,8 +15,6 @@
 
 #include <utility>
 
-#include "shell/gtk/test_hooks.h"
-
 namespace kavri::shell::gtk {
 namespace {
 
@@ -83,7 +81,6 @@ constexpr GDBusInterfaceVTable kVtable{
           }
           // The other start is answered whatever happens here: it waits for the answer.
           try {
-            test_hooks::hand_over("received");
             if (const Result<void> opened = (*static_cast<ProfileClaim::OpenWindow*>(self))(); !opened) {
               g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
                                                             opened.error().message.c_str());
@@ -156,7 +153,10 @@ bool ProfileClaim::claim(const std::string& identifier, const std::string& folde
   std::string reason = "no session bus";
   for (;;) {
     if (lock(folder)) {
-      open_window_ = std::move(open_window);
+      open_window_ = [this, open = std::move(open_window)] {
+        observer_.hand_over("received");
+        return open();
+      };
       serve(bus_name, object_path, interface);
       return true;
     }
@@ -172,7 +172,7 @@ bool ProfileClaim::claim(const std::string& identifier, const std::string& folde
         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
     if (reply != nullptr) {
       g_variant_unref(reply);
-      test_hooks::hand_over("sent");
+      observer_.hand_over("sent");
       return false;
     }
     const bool no_owner = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||

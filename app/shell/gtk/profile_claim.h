@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/observer.h"
 
 namespace kavri::shell::gtk {
 
@@ -26,7 +27,8 @@ class ProfileClaim {
   // start is over either way.
   bool claim(const std::string& identifier, const std::string& folder, OpenWindow open_window);
 
-  ProfileClaim() = default;
+  // observer hears of every start handed over, either way.
+  explicit ProfileClaim(Observer& observer) : observer_(observer) {}
   ~ProfileClaim();
   ProfileClaim(const ProfileClaim&) = delete;
   ProfileClaim& operator=(const ProfileClaim&) = delete;
@@ -35,6 +37,7 @@ class ProfileClaim {
   bool lock(const std::string& folder);
   void serve(const std::string& bus_name, const std::string& object_path, const std::string& interface);
 
+  Observer& observer_;
   int lock_fd_ = -1;  // held while this process runs; the system lets go of it however the process ends
   OpenWindow open_window_;
   GObjectPtr<GDBusConnection> bus_;

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "shell/gtk/print.h"
-#include "shell/gtk/test_hooks.h"
+#include "shell/gtk/features/print.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -15,14 +14,17 @@ using GText = std::unique_ptr<char, GFreeDeleter>;
 WebView::WebView(App::State& state, Engine& engine, WebKitNetworkSession* session,
                  const WindowDescription& description, NavigationHandler on_navigation, std::string origin,
                  Frame& frame)
-    : frame_(frame), origin_(std::move(origin)), bridge_(std::make_unique<Bridge>(state, description.label)) {
+    : frame_(frame),
+      observer_(engine.observer()),
+      origin_(std::move(origin)),
+      bridge_(std::make_unique<Bridge>(state, description.label, observer_)) {
   const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "user-agent", description.user_agent.c_str(), "enable-developer-extras", FALSE,
       "media-playback-requires-user-gesture", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-      // Pages may ask for the camera and the microphone; the permission prompt asks the user.
+      // Pages may ask for the camera and the microphone; the site prompt asks the user.
       "enable-media-stream", TRUE, nullptr));
   NavigationGate::prepare(settings.get());
-  test_hooks::settings_created(settings.get());
+  observer_.settings_created(settings.get());
   view_ = GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context(), "network-session", session,
                    "settings", settings.get(), "user-content-manager", bridge_->content(), nullptr)));
@@ -32,7 +34,7 @@ WebView::WebView(App::State& state, Engine& engine, WebKitNetworkSession* sessio
                               static_cast<int>(description.min_inner_size.height));
   gate_ = std::make_unique<NavigationGate>(
       view_.get(), std::move(on_navigation),
-      [this](Fault fault, std::string_view uri) { frame_.show_fault(fault, uri, 0); });
+      [this](Fault fault, std::string_view uri) { frame_.show_fault(fault, uri, 0); }, observer_);
 
   signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -41,7 +43,7 @@ WebView::WebView(App::State& state, Engine& engine, WebKitNetworkSession* sessio
   signals_.emplace_back(bridge_->content(),
                         (std::string("script-message-received::") + kPrintMessage).c_str(),
                         G_CALLBACK(on_page_print), this);
-  test_hooks::watch_widget(GTK_WIDGET(view_.get()), "web-view");
+  observer_.watch_widget(GTK_WIDGET(view_.get()), "web-view");
 }
 
 WebView::~WebView() {
@@ -53,9 +55,7 @@ WebView::~WebView() {
   }
 }
 
-void WebView::start(const std::string& url) {
-  webkit_web_view_load_uri(view_.get(), url.c_str());
-}
+void WebView::start(const std::string& url) { webkit_web_view_load_uri(view_.get(), url.c_str()); }
 
 void WebView::check_error_answer() {
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view_.get());
@@ -110,7 +110,7 @@ void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
       web_view->frame_.page_committed();
     } else if (event == WEBKIT_LOAD_FINISHED) {
       const char* uri = webkit_web_view_get_uri(view);
-      test_hooks::load_finished(uri == nullptr ? "" : uri);
+      web_view->observer_.load_finished(uri == nullptr ? "" : uri);
       web_view->check_error_answer();
     }
   } catch (...) {

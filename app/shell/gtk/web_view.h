@@ -15,6 +15,7 @@
 #include "shell/gtk/engine.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/navigation_gate.h"
+#include "shell/gtk/observer.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
@@ -55,6 +56,7 @@ class WebView {
   static void on_page_print(WebKitUserContentManager* content, JSCValue* message, gpointer self) noexcept;
 
   Frame& frame_;
+  EngineObserver& observer_;
   std::string origin_;
   std::unique_ptr<Bridge> bridge_;
   GObjectPtr<WebKitWebView> view_;

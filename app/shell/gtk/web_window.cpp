@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "shell/gtk/features/print.h"
+#include "shell/gtk/features/shortcuts.h"
 #include "shell/gtk/inner_size.h"
-#include "shell/gtk/print.h"
-#include "shell/gtk/shortcuts.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -37,6 +37,7 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
 WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session,
                      WindowDescription description, std::string origin)
     : state_(state),
+      observer_(engine.observer()),
       label_(description.label),
       web_(std::make_unique<WebView>(state, engine, session, description,
                                      std::move(description.on_navigation), std::move(origin),
@@ -53,16 +54,19 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
                                GDK_MEMORY_R8G8B8A8, bytes.get(), static_cast<gsize>(icon->width) * 4));
   }
   // The find bar above the page, the download notices over its foot.
-  find_bar_ = std::make_unique<FindBar>(view);
-  downloads_ =
-      std::make_unique<Downloads>([this](std::string_view uri) { return web_->gate().decide_download(uri); });
-  fault_view_ = std::make_unique<FaultView>(GTK_WIDGET(view), [this] {
-    if (fault_reloads_) {
-      webkit_web_view_reload(web_->get());
-    } else {
-      webkit_web_view_load_uri(web_->get(), fault_uri_.c_str());
-    }
-  });
+  find_bar_ = std::make_unique<FindBar>(view, observer_);
+  downloads_ = std::make_unique<Downloads>(
+      [this](std::string_view uri) { return web_->gate().decide_download(uri); }, observer_);
+  fault_view_ = std::make_unique<FaultView>(
+      GTK_WIDGET(view),
+      [this] {
+        if (fault_reloads_) {
+          webkit_web_view_reload(web_->get());
+        } else {
+          webkit_web_view_load_uri(web_->get(), fault_uri_.c_str());
+        }
+      },
+      observer_);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(column), find_bar_->widget());
   gtk_widget_set_vexpand(fault_view_->widget(), TRUE);
@@ -75,8 +79,8 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
                  static_cast<int>(description.inner_size.height));
   guard_input();
   add_shortcuts(window_.get(), view, *find_bar_, *fault_view_);
-  permissions_ = std::make_unique<PermissionPrompt>(engine.application(), window_.get(), view,
-                                                    engine.permission_store_path());
+  site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_.get(), view,
+                                              engine.site_decisions_path(), observer_);
   g_object_set_data(G_OBJECT(view), kWindowKey, this);
 
   signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);

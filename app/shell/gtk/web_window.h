@@ -14,12 +14,12 @@
 
 #include "base/result.h"
 #include "shell/app_state.h"
-#include "shell/gtk/downloads.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/fault_view.h"
-#include "shell/gtk/find_bar.h"
+#include "shell/gtk/features/downloads.h"
+#include "shell/gtk/features/find_bar.h"
+#include "shell/gtk/features/site_prompt.h"
 #include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/permission_prompt.h"
 #include "shell/gtk/web_view.h"
 #include "shell/shell.h"
 
@@ -51,6 +51,7 @@ class WebWindow final : public Window, WebView::Frame {
   static void on_destroy(GtkWidget* window, gpointer self) noexcept;
 
   App::State& state_;
+  EngineObserver& observer_;
   std::string label_;
   std::unique_ptr<WebView> web_;
   GObjectPtr<GtkWindow> window_;
@@ -62,7 +63,7 @@ class WebWindow final : public Window, WebView::Frame {
   std::string fault_uri_;
   bool fault_reloads_ = false;
   std::unique_ptr<Downloads> downloads_;
-  std::unique_ptr<PermissionPrompt> permissions_;
+  std::unique_ptr<SitePrompt> site_prompt_;
   std::vector<SignalConnection> signals_;
 };
 

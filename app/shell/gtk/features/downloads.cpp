@@ -1,4 +1,4 @@
-#include "shell/gtk/downloads.h"
+#include "shell/gtk/features/downloads.h"
 
 #include <cerrno>
 
@@ -15,7 +15,6 @@
 #include "base/result.h"
 #include "shell/download_name.h"
 #include "shell/gtk/accessible.h"
-#include "shell/gtk/test_hooks.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -133,7 +132,7 @@ class Download {
     webkit_download_set_allow_overwrite(download_.get(), FALSE);
     webkit_download_set_destination(download_.get(), temp_path_.c_str());
     show("Downloading \u201c" + name_ + "\u201d\u2026", false);
-    test_hooks::download("started", final_path_, "");
+    owner_.observer_.download("started", final_path_, "");
   }
 
   void finish() {
@@ -148,7 +147,7 @@ class Download {
     g_rmdir(temp_folder_.c_str());
     temp_folder_.clear();
     show("Downloaded \u201c" + name_ + "\u201d", true);
-    test_hooks::download("finished", final_path_, "");
+    owner_.observer_.download("finished", final_path_, "");
     final_path_.clear();
   }
 
@@ -165,7 +164,7 @@ class Download {
     if (!name_.empty()) {
       show("Could not download \u201c" + name_ + "\u201d: " + reason, false);
     }
-    test_hooks::download("failed", name_, reason);
+    owner_.observer_.download("failed", name_, reason);
   }
 
   // Removes the partial file, our folder and the placeholder: all three are this download's own.
@@ -213,7 +212,7 @@ class Download {
       GtkWidget* folder = uri_button("Show in _Folder", download_folder());
       gtk_widget_insert_after(open, notice_.get(), label_);
       gtk_widget_insert_after(folder, notice_.get(), open);
-      test_hooks::watch_widget(open, "download-open");
+      owner_.observer_.watch_widget(open, "download-open");
     }
   }
 
@@ -271,8 +270,9 @@ class Download {
   std::vector<SignalConnection> signals_;
 };
 
-Downloads::Downloads(std::function<Verdict(std::string_view uri)> decide)
+Downloads::Downloads(std::function<Verdict(std::string_view uri)> decide, EngineObserver& observer)
     : decide_(std::move(decide)),
+      observer_(observer),
       notices_(GObjectPtr<GtkWidget>::sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6))) {
   gtk_widget_set_halign(notices_.get(), GTK_ALIGN_CENTER);
   gtk_widget_set_valign(notices_.get(), GTK_ALIGN_END);
@@ -288,7 +288,7 @@ void Downloads::take(WebKitDownload* download) {
   const bool refused = decide_(uri == nullptr ? "" : uri) == Verdict::kRefuse;
   if (refused) {
     webkit_download_cancel(download);
-    test_hooks::download("refused", uri == nullptr ? "" : uri, "");
+    observer_.download("refused", uri == nullptr ? "" : uri, "");
   }
   running_.push_back(std::make_unique<Download>(*this, download, refused));
 }

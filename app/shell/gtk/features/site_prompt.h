@@ -12,21 +12,25 @@
 #include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
 
-class PermissionPrompt {
+class SitePrompt {
  public:
-  // store_path is the profile's file of decisions.
-  PermissionPrompt(GtkApplication* application, GtkWindow* window, WebKitWebView* view,
-                   std::string store_path);
-  ~PermissionPrompt();
-  PermissionPrompt(const PermissionPrompt&) = delete;
-  PermissionPrompt& operator=(const PermissionPrompt&) = delete;
+  // decisions_path is the profile's file of decisions.
+  SitePrompt(GtkApplication* application, GtkWindow* window, WebKitWebView* view, std::string decisions_path,
+             EngineObserver& observer);
+  ~SitePrompt();
+  SitePrompt(const SitePrompt&) = delete;
+  SitePrompt& operator=(const SitePrompt&) = delete;
 
  private:
   struct Question;
-  bool ask(WebKitPermissionRequest* request);
+  // Who answers a request: the prompt, from a decision kept before or by asking the user, or the
+  // engine, which refuses it (the requests the program never grants).
+  enum class Answerer { kPrompt, kEngine };
+  Answerer take(WebKitPermissionRequest* request);
   void answer(Question* question, bool allowed, bool keep);
 
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -37,13 +41,14 @@ class PermissionPrompt {
   GtkApplication* application_;  // outlives every window
   GtkWindow* window_;            // owns the view, and this prompt with it
   WebKitWebView* view_;
-  std::string store_path_;
+  std::string decisions_path_;
+  EngineObserver& observer_;
   std::vector<std::unique_ptr<Question>> open_;
   std::vector<SignalConnection> signals_;
 };
 
 // Tells each new page process which sites may show notifications, so that a page sees its permission as
 // the user left it.
-void share_notification_permissions(WebKitWebContext* context, const std::string& store_path);
+void share_notification_decisions(WebKitWebContext* context, const std::string& decisions_path);
 
 }  // namespace kavri::shell::gtk

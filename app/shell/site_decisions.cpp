@@ -1,4 +1,4 @@
-#include "shell/permission_store.h"
+#include "shell/site_decisions.h"
 
 #include <algorithm>
 
@@ -13,8 +13,8 @@ bool plain(std::string_view field) {
 
 }  // namespace
 
-PermissionStore PermissionStore::parse(std::string_view text) {
-  PermissionStore store;
+SiteDecisions SiteDecisions::parse(std::string_view text) {
+  SiteDecisions store;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = text.substr(0, end);
@@ -34,7 +34,7 @@ PermissionStore PermissionStore::parse(std::string_view text) {
   return store;
 }
 
-std::string PermissionStore::serialise() const {
+std::string SiteDecisions::serialise() const {
   std::string text;
   for (const auto& [key, allowed] : decisions_) {
     text += key.first + '\t' + key.second + '\t' + (allowed ? "allow" : "block") + '\n';
@@ -42,7 +42,7 @@ std::string PermissionStore::serialise() const {
   return text;
 }
 
-std::optional<bool> PermissionStore::decision(std::string_view origin, std::string_view kind) const {
+std::optional<bool> SiteDecisions::decision(std::string_view origin, std::string_view kind) const {
   const auto found = decisions_.find(std::pair<std::string, std::string>(origin, kind));
   if (found == decisions_.end()) {
     return std::nullopt;
@@ -50,13 +50,13 @@ std::optional<bool> PermissionStore::decision(std::string_view origin, std::stri
   return found->second;
 }
 
-void PermissionStore::decide(std::string_view origin, std::string_view kind, bool allowed) {
+void SiteDecisions::decide(std::string_view origin, std::string_view kind, bool allowed) {
   if (plain(origin) && plain(kind)) {
     decisions_[{std::string(origin), std::string(kind)}] = allowed;
   }
 }
 
-std::vector<std::string> PermissionStore::origins(std::string_view kind, bool allowed) const {
+std::vector<std::string> SiteDecisions::origins(std::string_view kind, bool allowed) const {
   std::vector<std::string> found;
   for (const auto& [key, value] : decisions_) {
     if (key.second == kind && value == allowed) {

@@ -1,8 +1,8 @@
-#include "shell/gtk/shortcuts.h"
+#include "shell/gtk/features/shortcuts.h"
 
 #include "shell/gtk/fault_view.h"
-#include "shell/gtk/find_bar.h"
-#include "shell/gtk/print.h"
+#include "shell/gtk/features/find_bar.h"
+#include "shell/gtk/features/print.h"
 
 namespace kavri::shell::gtk {
 namespace {

@@ -11,10 +11,10 @@
 
 namespace kavri::shell {
 
-class PermissionStore {
+class SiteDecisions {
  public:
   // Reads lines of "origin<TAB>kind<TAB>allow|block"; a line that is not one of those is left out.
-  static PermissionStore parse(std::string_view text);
+  static SiteDecisions parse(std::string_view text);
   std::string serialise() const;
 
   // The decision kept for kind on origin, if there is one.

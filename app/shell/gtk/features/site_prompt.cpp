@@ -1,13 +1,12 @@
-#include "shell/gtk/permission_prompt.h"
+#include "shell/gtk/features/site_prompt.h"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "shell/gtk/accessible.h"
-#include "shell/gtk/test_hooks.h"
 #include "shell/origin.h"
-#include "shell/permission_store.h"
+#include "shell/site_decisions.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -15,18 +14,18 @@ namespace {
 using GText = std::unique_ptr<char, GFreeDeleter>;
 
 // A missing or unreadable file holds no decisions.
-PermissionStore load(const std::string& path) {
+SiteDecisions load(const std::string& path) {
   char* contents = nullptr;
   gsize length = 0;
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
     return {};
   }
   const GText text(contents);
-  return PermissionStore::parse(std::string_view(text.get(), length));
+  return SiteDecisions::parse(std::string_view(text.get(), length));
 }
 
 // Written whole, by rename, so a second running copy never reads half a file.
-void save(const std::string& path, const PermissionStore& store) {
+void save(const std::string& path, const SiteDecisions& store) {
   const std::string text = store.serialise();
   g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
                            G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
@@ -68,7 +67,7 @@ std::string joined(const std::vector<std::string>& kinds) {
 
 }  // namespace
 
-struct PermissionPrompt::Question {
+struct SitePrompt::Question {
   GObjectPtr<WebKitPermissionRequest> request;
   std::string origin;
   std::vector<std::string> kinds;
@@ -76,14 +75,18 @@ struct PermissionPrompt::Question {
   std::vector<SignalConnection> signals;
 };
 
-PermissionPrompt::PermissionPrompt(GtkApplication* application, GtkWindow* window, WebKitWebView* view,
-                                   std::string store_path)
-    : application_(application), window_(window), view_(view), store_path_(std::move(store_path)) {
+SitePrompt::SitePrompt(GtkApplication* application, GtkWindow* window, WebKitWebView* view,
+                       std::string decisions_path, EngineObserver& observer)
+    : application_(application),
+      window_(window),
+      view_(view),
+      decisions_path_(std::move(decisions_path)),
+      observer_(observer) {
   signals_.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), this);
   signals_.emplace_back(view, "show-notification", G_CALLBACK(on_show_notification), this);
 }
 
-PermissionPrompt::~PermissionPrompt() {
+SitePrompt::~SitePrompt() {
   signals_.clear();
   for (const auto& question : open_) {
     question->signals.clear();
@@ -91,15 +94,15 @@ PermissionPrompt::~PermissionPrompt() {
   }
 }
 
-bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
+SitePrompt::Answerer SitePrompt::take(WebKitPermissionRequest* request) {
   auto [kinds, wants] = kinds_of(request);
   if (kinds.empty()) {
-    return false;
+    return Answerer::kEngine;
   }
   const char* uri = webkit_web_view_get_uri(view_);
   const auto page = url::parse(uri == nullptr ? "" : uri);
   if (!page) {
-    return false;
+    return Answerer::kEngine;
   }
   auto question = std::make_unique<Question>();
   question->request = GObjectPtr<WebKitPermissionRequest>::retain(request);
@@ -107,7 +110,7 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
   question->kinds = std::move(kinds);
 
   // A site decided about before gets the same answer without a question; one refusal refuses it all.
-  const PermissionStore store = load(store_path_);
+  const SiteDecisions store = load(decisions_path_);
   bool known = true;
   bool blocked = false;
   for (const std::string& kind : question->kinds) {
@@ -117,7 +120,7 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
   }
   if (known || blocked) {
     answer(question.get(), !blocked, false);
-    return true;
+    return Answerer::kPrompt;
   }
 
   GtkWidget* dialog =
@@ -162,7 +165,7 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
   g_object_set_data(G_OBJECT(block), "kavri-question", asked);
   g_object_set_data(G_OBJECT(dialog), "kavri-question", asked);
   const auto clicked = +[](GtkWidget* button, gpointer self) noexcept {
-    auto* prompt = static_cast<PermissionPrompt*>(self);
+    auto* prompt = static_cast<SitePrompt*>(self);
     auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(button), "kavri-question"));
     const bool allowed = std::string_view(gtk_widget_get_name(button)) == "allow";
     prompt->answer(question, allowed, true);
@@ -174,7 +177,7 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
   asked->signals.emplace_back(
       dialog, "close-request", G_CALLBACK(+[](GtkWindow* closed, gpointer self) noexcept -> gboolean {
         auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(closed), "kavri-question"));
-        static_cast<PermissionPrompt*>(self)->answer(question, false, false);
+        static_cast<SitePrompt*>(self)->answer(question, false, false);
         return TRUE;
       }),
       this);
@@ -184,27 +187,27 @@ bool PermissionPrompt::ask(WebKitPermissionRequest* request) {
       gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
                        gtk_named_action_new("window.close")));
   gtk_widget_add_controller(dialog, keys);
-  test_hooks::watch_widget(allow, "permission-allow");
-  test_hooks::permission(joined(asked->kinds), asked->origin, "asked");
+  observer_.watch_widget(allow, "site-prompt-allow");
+  observer_.site_prompt(joined(asked->kinds), asked->origin, "asked");
   open_.push_back(std::move(question));
   gtk_window_present(GTK_WINDOW(dialog));
-  return true;
+  return Answerer::kPrompt;
 }
 
-void PermissionPrompt::answer(Question* question, bool allowed, bool keep) {
+void SitePrompt::answer(Question* question, bool allowed, bool keep) {
   if (keep) {
-    PermissionStore store = load(store_path_);
+    SiteDecisions store = load(decisions_path_);
     for (const std::string& kind : question->kinds) {
       store.decide(question->origin, kind, allowed);
     }
-    save(store_path_, store);
+    save(decisions_path_, store);
   }
   if (allowed) {
     webkit_permission_request_allow(question->request.get());
   } else {
     webkit_permission_request_deny(question->request.get());
   }
-  test_hooks::permission(joined(question->kinds), question->origin, allowed ? "allow" : "block");
+  observer_.site_prompt(joined(question->kinds), question->origin, allowed ? "allow" : "block");
   const auto found = std::find_if(open_.begin(), open_.end(), [question](const std::unique_ptr<Question>& q) {
     return q.get() == question;
   });
@@ -217,14 +220,14 @@ void PermissionPrompt::answer(Question* question, bool allowed, bool keep) {
   gtk_window_destroy(done->dialog.get());
 }
 
-gboolean PermissionPrompt::on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request,
-                                                 gpointer self) noexcept {
-  return static_cast<PermissionPrompt*>(self)->ask(request) ? TRUE : FALSE;
+gboolean SitePrompt::on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request,
+                                           gpointer self) noexcept {
+  return static_cast<SitePrompt*>(self)->take(request) == Answerer::kPrompt ? TRUE : FALSE;
 }
 
-gboolean PermissionPrompt::on_show_notification(WebKitWebView* /*view*/, WebKitNotification* notification,
-                                                gpointer self) noexcept {
-  auto* prompt = static_cast<PermissionPrompt*>(self);
+gboolean SitePrompt::on_show_notification(WebKitWebView* /*view*/, WebKitNotification* notification,
+                                          gpointer self) noexcept {
+  auto* prompt = static_cast<SitePrompt*>(self);
   const auto shown =
       GObjectPtr<GNotification>::adopt(g_notification_new(webkit_notification_get_title(notification)));
   if (const char* body = webkit_notification_get_body(notification); body != nullptr && body[0] != '\0') {
@@ -235,11 +238,11 @@ gboolean PermissionPrompt::on_show_notification(WebKitWebView* /*view*/, WebKitN
   return TRUE;
 }
 
-void share_notification_permissions(WebKitWebContext* context, const std::string& store_path) {
+void share_notification_decisions(WebKitWebContext* context, const std::string& decisions_path) {
   g_signal_connect_data(
       context, "initialize-notification-permissions",
       G_CALLBACK(+[](WebKitWebContext* web_context, gpointer path) noexcept {
-        const PermissionStore store = load(static_cast<const char*>(path));
+        const SiteDecisions store = load(static_cast<const char*>(path));
         const auto origins = [&store](bool allowed) {
           GList* list = nullptr;
           for (const std::string& origin : store.origins("notifications", allowed)) {
@@ -253,7 +256,7 @@ void share_notification_permissions(WebKitWebContext* context, const std::string
         g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
         g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
       }),
-      g_strdup(store_path.c_str()), +[](gpointer path, GClosure*) { g_free(path); }, G_CONNECT_DEFAULT);
+      g_strdup(decisions_path.c_str()), +[](gpointer path, GClosure*) { g_free(path); }, G_CONNECT_DEFAULT);
 }
 
 }  // namespace kavri::shell::gtk

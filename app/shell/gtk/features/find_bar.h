@@ -9,12 +9,13 @@
 #include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
 
 class FindBar {
  public:
-  explicit FindBar(WebKitWebView* view);
+  FindBar(WebKitWebView* view, EngineObserver& observer);
   ~FindBar();
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
@@ -42,6 +43,7 @@ class FindBar {
   GtkWidget* entry_;
   GtkWidget* count_;
   bool searching_ = false;  // the engine highlights the entry's text
+  EngineObserver& observer_;
   std::vector<SignalConnection> signals_;
 };
 

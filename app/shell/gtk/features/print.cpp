@@ -1,4 +1,4 @@
-#include "shell/gtk/print.h"
+#include "shell/gtk/features/print.h"
 
 #include <gtk/gtkunixprint.h>
 

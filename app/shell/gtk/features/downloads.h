@@ -15,6 +15,7 @@
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/navigation_phases.h"
+#include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
 
@@ -24,7 +25,7 @@ class Downloads {
  public:
   // decide judges a download's address the way a click on it would be judged (and hands it off when it
   // is refused).
-  explicit Downloads(std::function<Verdict(std::string_view uri)> decide);
+  Downloads(std::function<Verdict(std::string_view uri)> decide, EngineObserver& observer);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -41,6 +42,7 @@ class Downloads {
   void done(Download* download);
 
   std::function<Verdict(std::string_view uri)> decide_;
+  EngineObserver& observer_;
   GObjectPtr<GtkWidget> notices_;
   std::list<std::unique_ptr<Download>> running_;
 };

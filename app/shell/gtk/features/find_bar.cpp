@@ -1,9 +1,8 @@
-#include "shell/gtk/find_bar.h"
+#include "shell/gtk/features/find_bar.h"
 
 #include <string>
 
 #include "shell/gtk/accessible.h"
-#include "shell/gtk/test_hooks.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -20,12 +19,13 @@ GtkWidget* flat_button(const char* icon, const char* tooltip, const char* name) 
 
 }  // namespace
 
-FindBar::FindBar(WebKitWebView* view)
+FindBar::FindBar(WebKitWebView* view, EngineObserver& observer)
     : view_(view),
       controller_(webkit_web_view_get_find_controller(view)),
       bar_(GObjectPtr<GtkWidget>::sink(gtk_search_bar_new())),
       entry_(gtk_search_entry_new()),
-      count_(gtk_label_new(nullptr)) {
+      count_(gtk_label_new(nullptr)),
+      observer_(observer) {
   gtk_widget_set_size_request(entry_, 280, -1);
   gtk_widget_add_css_class(count_, "dim-label");
   name_for_assistive_technology(bar_.get(), "Find in page");
@@ -88,7 +88,7 @@ void FindBar::open() {
                      }),
                      entry_);
   }
-  test_hooks::watch_widget(entry_, "find-entry");
+  observer_.watch_widget(entry_, "find-entry");
 }
 
 void FindBar::step(bool forward) {
@@ -122,7 +122,7 @@ void FindBar::closed() {
   searching_ = false;
   webkit_find_controller_search_finish(controller_);
   gtk_label_set_text(GTK_LABEL(count_), "");
-  test_hooks::find("", 0);
+  observer_.find("", 0);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
@@ -156,7 +156,7 @@ void FindBar::on_found(WebKitFindController* controller, guint matches, gpointer
   try {
     const std::string text = matches == 1 ? "1 match" : std::to_string(matches) + " matches";
     gtk_label_set_text(GTK_LABEL(bar->count_), text.c_str());
-    test_hooks::find(webkit_find_controller_get_search_text(controller), matches);
+    bar->observer_.find(webkit_find_controller_get_search_text(controller), matches);
   } catch (...) {
   }
 }
@@ -165,7 +165,7 @@ void FindBar::on_not_found(WebKitFindController* controller, gpointer self) noex
   gtk_label_set_text(GTK_LABEL(static_cast<FindBar*>(self)->count_), "No matches");
   try {
     const char* text = webkit_find_controller_get_search_text(controller);
-    test_hooks::find(text == nullptr ? "" : text, 0);
+    static_cast<FindBar*>(self)->observer_.find(text == nullptr ? "" : text, 0);
   } catch (...) {
   }
 }

@@ -1,18 +1,18 @@
-#include "shell/permission_store.h"
+#include "shell/site_decisions.h"
 
 #include <gtest/gtest.h>
 
 namespace kavri::shell {
 namespace {
 
-TEST(PermissionStore, KeepsOneDecisionPerOriginAndKind) {
-  PermissionStore store;
+TEST(SiteDecisions, KeepsOneDecisionPerOriginAndKind) {
+  SiteDecisions store;
   store.decide("https://books.example", "notifications", true);
   store.decide("https://books.example", "location", false);
   store.decide("https://other.example", "notifications", false);
   store.decide("https://books.example", "notifications", false);  // changed mind
   store.decide("https://bad\torigin", "camera", true);            // would break the line
-  const PermissionStore again = PermissionStore::parse(store.serialise());
+  const SiteDecisions again = SiteDecisions::parse(store.serialise());
   EXPECT_EQ(again.decision("https://books.example", "notifications"), false);
   EXPECT_EQ(again.decision("https://books.example", "location"), false);
   EXPECT_EQ(again.decision("https://other.example", "notifications"), false);
@@ -21,8 +21,8 @@ TEST(PermissionStore, KeepsOneDecisionPerOriginAndKind) {
   EXPECT_EQ(again.serialise(), store.serialise());
 }
 
-TEST(PermissionStore, ReadsOnlyWellFormedLines) {
-  const PermissionStore store = PermissionStore::parse(
+TEST(SiteDecisions, ReadsOnlyWellFormedLines) {
+  const SiteDecisions store = SiteDecisions::parse(
       "https://a.example\tnotifications\tallow\n"
       "https://b.example\tcamera\tmaybe\n"
       "https://c.example\tcamera\n"

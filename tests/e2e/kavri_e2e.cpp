@@ -1,7 +1,7 @@
-// The test build's hooks: the certificate of the local test service is trusted for the hosts it serves,
-// and every event becomes one tab-separated line on standard output, flushed at once.
-#include "shell/gtk/test_hooks.h"
-
+// kavri-e2e: the program with the observer that the end-to-end tests read. It trusts the local test
+// service's certificate for the hosts it serves, gives pages the engine's stand-in camera and microphone
+// (the test machines have none), and writes every event as one tab-separated line on standard output,
+// flushed at once.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +9,17 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/observer.h"
+#include "shell/shell.h"
+#include "src/program.h"
 
-namespace kavri::shell::gtk::test_hooks {
 namespace {
+
+using kavri::shell::gtk::GObjectPtr;
 
 void emit(std::initializer_list<std::string_view> fields) {
   std::string line;
@@ -30,9 +36,42 @@ void emit(std::initializer_list<std::string_view> fields) {
   std::fflush(stdout);
 }
 
-}  // namespace
+class LineObserver final : public kavri::shell::EngineObserver {
+ public:
+  void navigation(std::string_view uri, bool allowed) override {
+    emit({"navigation", uri, allowed ? "allow" : "cancel"});
+  }
+  void load_finished(std::string_view uri) override { emit({"load-finished", uri}); }
+  void main_response(std::string_view uri, unsigned status, std::string_view content_type) override {
+    emit({"main-response", uri, std::to_string(status), content_type});
+  }
+  void new_window(std::string_view uri) override { emit({"new-window", uri}); }
+  void command(std::string_view key, std::string_view origin, bool refused) override {
+    emit({"command", key, origin, refused ? "refused" : "granted"});
+  }
+  void download(std::string_view event, std::string_view subject, std::string_view detail) override {
+    emit({"download", event, subject, detail});
+  }
+  void find(std::string_view text, unsigned matches) override {
+    emit({"find", text, std::to_string(matches)});
+  }
+  void context_menu(std::string_view actions) override { emit({"context-menu", actions}); }
+  void site_prompt(std::string_view kinds, std::string_view origin, std::string_view decision) override {
+    emit({"site-prompt", kinds, origin, decision});
+  }
+  void fault(std::string_view kind, std::string_view heading, std::string_view detail) override {
+    emit({"fault", kind, heading, detail});
+  }
+  void hand_over(std::string_view event) override { emit({"hand-over", event}); }
 
-void network_session_created(WebKitNetworkSession* session) {
+  void network_session_created(WebKitNetworkSession* session) override;
+  void settings_created(WebKitSettings* settings) override {
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  }
+  void watch_widget(GtkWidget* widget, std::string_view name) override;
+};
+
+void LineObserver::network_session_created(WebKitNetworkSession* session) {
   const char* cert_file = std::getenv("KAVRI_TEST_TLS_CERT");
   const char* hosts = std::getenv("KAVRI_TEST_TLS_HOSTS");
   if (cert_file == nullptr || hosts == nullptr) {
@@ -58,47 +97,9 @@ void network_session_created(WebKitNetworkSession* session) {
   }
 }
 
-void settings_created(WebKitSettings* settings) {
-  webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-}
-
-void load_finished(std::string_view uri) { emit({"load-finished", uri}); }
-
-void main_response(std::string_view uri, unsigned status, std::string_view content_type) {
-  emit({"main-response", uri, std::to_string(status), content_type});
-}
-
-void navigation(std::string_view uri, bool allowed) {
-  emit({"navigation", uri, allowed ? "allow" : "cancel"});
-}
-
-void new_window(std::string_view uri) { emit({"new-window", uri}); }
-
-void command(std::string_view key, std::string_view origin, bool refused) {
-  emit({"command", key, origin, refused ? "refused" : "granted"});
-}
-
-void download(std::string_view event, std::string_view subject, std::string_view detail) {
-  emit({"download", event, subject, detail});
-}
-
-void find(std::string_view text, unsigned matches) { emit({"find", text, std::to_string(matches)}); }
-
-void context_menu(std::string_view actions) { emit({"context-menu", actions}); }
-
-void permission(std::string_view kind, std::string_view origin, std::string_view decision) {
-  emit({"permission", kind, origin, decision});
-}
-
-void fault(std::string_view kind, std::string_view heading, std::string_view detail) {
-  emit({"fault", kind, heading, detail});
-}
-
-void hand_over(std::string_view event) { emit({"hand-over", event}); }
-
 // Reported once its place has held for a few frames: a notice that is still being laid out, or one that
 // the next notice pushes up, is not where a click should go.
-void watch_widget(GtkWidget* widget, std::string_view name) {
+void LineObserver::watch_widget(GtkWidget* widget, std::string_view name) {
   struct Watch {
     std::string name;
     std::string place;
@@ -132,4 +133,10 @@ void watch_widget(GtkWidget* widget, std::string_view name) {
       +[](gpointer data) { delete static_cast<Watch*>(data); });
 }
 
-}  // namespace kavri::shell::gtk::test_hooks
+}  // namespace
+
+int main() {
+  kavri::shell::Builder builder;
+  builder.observer(std::make_shared<LineObserver>());
+  kavri::run_program(std::move(builder));
+}
