@@ -13,6 +13,7 @@ import http.server
 import itertools
 import json
 import os
+import re
 import select
 import socket
 import socketserver
@@ -516,8 +517,14 @@ class Kavri:
 
     def __init__(self, program, env, cert, stderr_path):
         env = dict(env, KAVRI_TEST_TLS_CERT=cert, KAVRI_TEST_TLS_HOSTS=",".join(HOSTS))
+        # A sanitizer build's page guard is instrumented, and the engine's page processes, which load it,
+        # are not: they need the sanitizer's runtime loaded ahead of everything else. Only kavri-e2e and
+        # the processes it starts get it, not the tests' own tools.
+        if os.environ.get("KAVRI_E2E_PRELOAD"):
+            env["LD_PRELOAD"] = os.environ["KAVRI_E2E_PRELOAD"]
         self.events = []  # (monotonic time, kind, fields...)
         self._lock = threading.Lock()
+        self.stderr_path = stderr_path
         self._stderr = open(stderr_path, "ab")
         self.started = time.monotonic()
         self.process = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=self._stderr,
@@ -688,6 +695,9 @@ class WindowCase:
             self.fail(f"{e}\n{self.world.story()}")
 
 
+SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|: runtime error: ")
+
+
 class World:
     """Everything one group of tests runs in: a fresh certificate, the service (started unless asked
     otherwise), the proxy and a test desktop; it starts kavri-e2e runs that share its profile."""
@@ -736,6 +746,16 @@ class World:
             kavri.kill()
         self.proxy.stop()
         self.service.stop()
+        # A sanitizer build's report goes to standard error, and the run may go on: the tests that ran
+        # in this world fail for it.
+        reports = []
+        for number, kavri in enumerate(self.runs, 1):
+            with open(kavri.stderr_path, errors="replace") as f:
+                text = f.read()
+            if SANITIZER_REPORT.search(text):
+                reports.append(f"kavri-e2e run {number}:\n{text}")
+        if reports:
+            raise AssertionError("sanitizer reports:\n" + "\n".join(reports))
 
 
 # --- the desktop's services ------------------------------------------------------------------------------
