@@ -15,6 +15,7 @@ import json
 import os
 import re
 import select
+import shutil
 import socket
 import socketserver
 import ssl
@@ -435,7 +436,9 @@ class Desktop:
         self.root = root
         self.data = os.path.join(root, "data")
         self.config = os.path.join(root, "config")
-        self.cache = os.path.join(root, "cache")
+        # The engine puts sockets in the cache folder, whose paths may have 108 bytes at most: a short
+        # one of its own outside the build tree, wherever the checkout is.
+        self.cache = tempfile.mkdtemp(prefix="kavri-cache-")
         self.handoff_file = os.path.join(root, "handoffs.txt")
         applications = os.path.join(self.data, "applications")
         os.makedirs(applications)
@@ -746,6 +749,7 @@ class World:
             kavri.kill()
         self.proxy.stop()
         self.service.stop()
+        shutil.rmtree(self.desktop.cache, ignore_errors=True)
         # A sanitizer build's report goes to standard error, and the run may go on: the tests that ran
         # in this world fail for it.
         reports = []
