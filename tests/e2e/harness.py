@@ -443,7 +443,6 @@ class Desktop:
         applications = os.path.join(self.data, "applications")
         os.makedirs(applications)
         os.makedirs(self.config)
-        os.makedirs(self.cache)
         recorder = os.path.join(HERE, "record_handoff.py")
         with open(os.path.join(applications, "kavri-e2e-recorder.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Hand-off recorder\nNoDisplay=true\n"
