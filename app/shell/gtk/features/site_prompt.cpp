@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/fatal.h"
 #include "shell/gtk/accessible.h"
 #include "shell/origin.h"
 #include "shell/site_decisions.h"
@@ -63,6 +64,23 @@ std::string joined(const std::vector<std::string>& kinds) {
     text += (text.empty() ? "" : "+") + kind;
   }
   return text;
+}
+
+// What the profile's file says of notifications, handed to the engine before any page asks.
+void initialize_notification_decisions(WebKitWebContext* web_context, const char* path) {
+  const SiteDecisions store = load(path);
+  const auto origins = [&store](bool allowed) {
+    GList* list = nullptr;
+    for (const std::string& origin : store.origins("notifications", allowed)) {
+      list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
+    }
+    return list;
+  };
+  GList* allowed = origins(true);
+  GList* blocked = origins(false);
+  webkit_web_context_initialize_notification_permissions(web_context, allowed, blocked);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+  g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
 
 }  // namespace
@@ -168,7 +186,7 @@ SitePrompt::Answerer SitePrompt::take(WebKitPermissionRequest* request) {
     auto* prompt = static_cast<SitePrompt*>(self);
     auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(button), "kavri-question"));
     const bool allowed = std::string_view(gtk_widget_get_name(button)) == "allow";
-    prompt->answer(question, allowed, true);
+    prompt->answer_or_refuse(question, allowed, true);
   };
   gtk_widget_set_name(allow, "allow");
   asked->signals.emplace_back(allow, "clicked", G_CALLBACK(clicked), this);
@@ -177,7 +195,7 @@ SitePrompt::Answerer SitePrompt::take(WebKitPermissionRequest* request) {
   asked->signals.emplace_back(
       dialog, "close-request", G_CALLBACK(+[](GtkWindow* closed, gpointer self) noexcept -> gboolean {
         auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(closed), "kavri-question"));
-        static_cast<SitePrompt*>(self)->answer(question, false, false);
+        static_cast<SitePrompt*>(self)->answer_or_refuse(question, false, false);
         return TRUE;
       }),
       this);
@@ -220,21 +238,45 @@ void SitePrompt::answer(Question* question, bool allowed, bool keep) {
   gtk_window_destroy(done->dialog.get());
 }
 
+// An answer that cannot be kept or given refuses the request this time; one that cannot even refuse
+// leaves a page waiting on a dialog that no longer answers.
+void SitePrompt::answer_or_refuse(Question* question, bool allowed, bool keep) noexcept {
+  try {
+    answer(question, allowed, keep);
+  } catch (...) {
+    try {
+      answer(question, false, false);
+    } catch (...) {
+      fatal("cannot answer a site's request");
+    }
+  }
+}
+
+// A request that cannot be asked about is refused.
 gboolean SitePrompt::on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request,
                                            gpointer self) noexcept {
-  return static_cast<SitePrompt*>(self)->take(request) == Answerer::kPrompt ? TRUE : FALSE;
+  try {
+    return static_cast<SitePrompt*>(self)->take(request) == Answerer::kPrompt ? TRUE : FALSE;
+  } catch (...) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
 }
 
 gboolean SitePrompt::on_show_notification(WebKitWebView* /*view*/, WebKitNotification* notification,
                                           gpointer self) noexcept {
   auto* prompt = static_cast<SitePrompt*>(self);
-  const auto shown =
-      GObjectPtr<GNotification>::adopt(g_notification_new(webkit_notification_get_title(notification)));
-  if (const char* body = webkit_notification_get_body(notification); body != nullptr && body[0] != '\0') {
-    g_notification_set_body(shown.get(), body);
+  try {
+    const auto shown =
+        GObjectPtr<GNotification>::adopt(g_notification_new(webkit_notification_get_title(notification)));
+    if (const char* body = webkit_notification_get_body(notification); body != nullptr && body[0] != '\0') {
+      g_notification_set_body(shown.get(), body);
+    }
+    const std::string id = "page-" + std::to_string(webkit_notification_get_id(notification));
+    g_application_send_notification(G_APPLICATION(prompt->application_), id.c_str(), shown.get());
+  } catch (...) {
+    // Not shown; the engine shows none of its own either.
   }
-  const std::string id = "page-" + std::to_string(webkit_notification_get_id(notification));
-  g_application_send_notification(G_APPLICATION(prompt->application_), id.c_str(), shown.get());
   return TRUE;
 }
 
@@ -242,19 +284,11 @@ void share_notification_decisions(WebKitWebContext* context, const std::string& 
   g_signal_connect_data(
       context, "initialize-notification-permissions",
       G_CALLBACK(+[](WebKitWebContext* web_context, gpointer path) noexcept {
-        const SiteDecisions store = load(static_cast<const char*>(path));
-        const auto origins = [&store](bool allowed) {
-          GList* list = nullptr;
-          for (const std::string& origin : store.origins("notifications", allowed)) {
-            list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
-          }
-          return list;
-        };
-        GList* allowed = origins(true);
-        GList* blocked = origins(false);
-        webkit_web_context_initialize_notification_permissions(web_context, allowed, blocked);
-        g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-        g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+        try {
+          initialize_notification_decisions(web_context, static_cast<const char*>(path));
+        } catch (...) {
+          // None known in advance: each site's request is asked, or answered from the file, when it comes.
+        }
       }),
       g_strdup(decisions_path.c_str()), +[](gpointer path, GClosure*) { g_free(path); }, G_CONNECT_DEFAULT);
 }

@@ -32,6 +32,7 @@ class SitePrompt {
   enum class Answerer { kPrompt, kEngine };
   Answerer take(WebKitPermissionRequest* request);
   void answer(Question* question, bool allowed, bool keep);
+  void answer_or_refuse(Question* question, bool allowed, bool keep) noexcept;
 
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                         gpointer self) noexcept;
