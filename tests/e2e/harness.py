@@ -16,6 +16,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import socket
 import socketserver
 import ssl
@@ -619,6 +620,22 @@ class Kavri:
                 return None
         return self.process.returncode
 
+    def crash_web_processes(self, timeout=20):
+        """Kills the engine's web processes, as a crash or the out-of-memory killer would, and returns
+        their process ids. Only processes that have run a second are killed: the engine aborts the whole
+        program when a web process that it is still starting dies before reporting in, which no page's
+        crash does."""
+        def started():
+            pids = self.web_processes()
+            return pids if pids and all(process_age(pid) >= 1.0 for pid in pids) else None
+        pids = wait_until(started, timeout) or []
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # the launcher's process, ending by itself
+        return pids
+
     def web_processes(self):
         """The process ids of the engine's web processes that this run started."""
         children, found = {self.process.pid}, []
@@ -645,6 +662,18 @@ class Kavri:
             self.process.wait()
         self.process.stdout.close()
         self._stderr.close()
+
+
+def process_age(pid):
+    """Seconds since the process started, from /proc; 0 for a process that has gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            started = int(f.read().rsplit(")", 1)[1].split()[19])
+        with open("/proc/uptime") as f:
+            uptime = float(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 0.0
+    return uptime - started / os.sysconf("SC_CLK_TCK")
 
 
 def brand_pixels(ppm):

@@ -5,7 +5,6 @@ needs; X cases use the suite's virtual display, Wayland cases a headless composi
 
 import json
 import os
-import signal
 import subprocess
 import time
 import unittest
@@ -215,11 +214,7 @@ class AccessibilityTest(DesktopCase):
 
     def test_the_view_of_a_crashed_page_is_an_alert_with_its_button(self):
         mark = self.kavri.mark()
-        for pid in wait_until(self.kavri.web_processes, WAIT):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass  # the launcher's process, ending by itself
+        self.assertTrue(self.kavri.crash_web_processes(WAIT), self.world.story())
         self.assertIsNotNone(self.kavri.wait_event("fault", lambda f: f[0] == "crashed", WAIT, mark),
                              self.world.story())
         self.find("alert", "This page stopped working")

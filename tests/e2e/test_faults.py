@@ -84,13 +84,7 @@ class FaultCase(unittest.TestCase):
 
 class CrashTest(FaultCase):
     def crash(self):
-        pids = wait_until(self.kavri.web_processes, WAIT)
-        self.assertTrue(pids, "no web process found\n" + self.world.story())
-        for pid in pids:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass  # the launcher's process, ending by itself
+        self.assertTrue(self.kavri.crash_web_processes(WAIT), "no web process found\n" + self.world.story())
 
     def test_a_crashed_page_shows_the_view_and_reloads_on_request_only(self):
         self.open_home()
