@@ -37,13 +37,18 @@ trap cleanup EXIT
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko download prompts: the installer needs neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot --init >/dev/null 2>&1
+# Nothing here may hold the run up: a Windows program that has not ended within five minutes is ended,
+# and the wait for the prefix's last processes gives up after two and ends them.
+wine() { timeout -k 10 300 wine "$@"; }
+settle() { timeout 120 wineserver -w || wineserver -k; }
+wine wineboot --init >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-wineserver -w
+settle
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-winenv() { wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
+# Through a file, not a pipe: Wine's own processes, which may outlive cmd, would hold a pipe open.
+winenv() { wine cmd /c "echo %$1%" >"$work/env" 2>/dev/null; tr -d '\r' <"$work/env"; }
 local_appdata=$(winepath -u "$(winenv LOCALAPPDATA)" 2>/dev/null)
 start_menu=$(winepath -u "$(winenv APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" 2>/dev/null)
 instdir=$local_appdata/Programs/Kavri
@@ -54,12 +59,12 @@ runtime_key='HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF
 install() {  # installer; sets install_status
   install_status=0
   wine "$1" /S || install_status=$?
-  wineserver -w
+  settle
 }
 uninstall() {
-  # The uninstaller copies itself away and returns at once; wineserver -w waits for that copy.
+  # The uninstaller copies itself away and returns at once; settle waits for that copy.
   wine "$instdir/uninstall.exe" /S
-  wineserver -w
+  settle
 }
 expect_removed() {  # scenario
   [ ! -e "$instdir" ] || fail "$1: the uninstaller left $(find "$instdir" | sed "s|$local_appdata/||" | tr '\n' ' ')"
@@ -84,7 +89,8 @@ if [ -f "$shortcut" ]; then
 else
   fail "no Start-menu shortcut at $shortcut"
 fi
-entry=$(wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r')
+wine reg query "$uninstall_key" >"$work/entry" 2>/dev/null
+entry=$(tr -d '\r' <"$work/entry")
 for value in "DisplayName +REG_SZ +Kavri$" "DisplayVersion +REG_SZ +1.0.0$" "Publisher +REG_SZ +Pellora Tech$" \
              "UninstallString +REG_SZ +\".*\\\\uninstall.exe\"$"; do
   grep -q -E "^ +$value" <<<"$entry" || fail "the uninstall entry lacks $value"

@@ -82,6 +82,14 @@ display=":$((100 + RANDOM % 800))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY="$display"
+# Nothing here may hold the run up: a Windows program that has not ended within three minutes is ended
+# (its case fails on what it printed), and the wait for the prefix's last processes gives up after one
+# minute and ends them.
+wine() { timeout -k 10 180 wine "$@"; }
+settle() { timeout 60 wineserver -w || wineserver -k; }
+# A Windows program's output, carriage returns dropped. Through a file, not a pipe: Wine's own processes,
+# which may outlive the program, inherit a pipe and would hold it open.
+output() { wine "$@" >"$work/output" 2>&1; tr -d '\r' <"$work/output"; }
 wine wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 # Wine's handler of http, https and mailto (winebrowser) starts the first program of these lists: here a
@@ -94,7 +102,7 @@ chmod +x "$work/record"
 for list in Browsers Mailers; do
   wine reg add 'HKCU\Software\Wine\WineBrowser' /v "$list" /t REG_SZ /d "$work/record" /f >/dev/null 2>&1
 done
-wineserver -w
+settle
 
 # Waits up to 20 s for a window of the given title; prints its id.
 await_window() {
@@ -112,7 +120,7 @@ await_window() {
 # give nothing for a monochrome icon or none at all.
 icon_case() {  # probe, what to expect: "absent" or a pixel file; name
   local out
-  out=$(wine "$probes/icon_probe_$1.exe" "$(winepath -w "$work/pixels" 2>/dev/null)" 2>&1 | tr -d '\r')
+  out=$(output "$probes/icon_probe_$1.exe" "$(winepath -w "$work/pixels" 2>/dev/null)")
   if [ "$2" = absent ]; then
     if [ "$out" = absent ]; then pass "$3"; else fail "$3" "the loader gave $out"; fi
   elif [ "$out" != 32x32 ]; then
@@ -136,7 +144,7 @@ icon_case none absent "default icon: none without icon group 32512"
 hand_off_case() {  # URL as written, its serialisation; name
   rm -f "$work/handed-off"
   local out
-  out=$(wine "$probes/hand_off_probe.exe" navigate "$1" 2>&1 | tr -d '\r')
+  out=$(output "$probes/hand_off_probe.exe" navigate "$1")
   for _ in $(seq 20); do [ -s "$work/handed-off" ] && break; sleep 0.5; done
   sleep 0.5  # anything more that the handler would record
   local got
@@ -162,11 +170,11 @@ recorder_command="\"$(winepath -w "$probes/argument_recorder.exe" 2>/dev/null)\"
 wine reg add 'HKCR\tel' /ve /d 'URL:tel' /f >/dev/null 2>&1
 wine reg add 'HKCR\tel' /v 'URL Protocol' /d '' /f >/dev/null 2>&1
 wine reg add 'HKCR\tel\shell\open\command' /ve /d "$recorder_command" /f >/dev/null 2>&1
-wineserver -w
+settle
 arguments_case() {  # URL as written, the one argument expected; name
   rm -f "$work/arguments"
   local out got
-  out=$(wine "$probes/hand_off_probe.exe" navigate "$1" 2>&1 | tr -d '\r')
+  out=$(output "$probes/hand_off_probe.exe" navigate "$1")
   for _ in $(seq 20); do [ -s "$work/arguments" ] && break; sleep 0.5; done
   sleep 0.5
   got=$(tr -d '\r' <"$work/arguments" 2>/dev/null)
@@ -184,7 +192,7 @@ arguments_case 'tel:1\" x\\" ^&|<>' 'tel:1%5C%22%20x%5C%5C%22%20%5E&%7C%3C%3E' \
   "hand-off text: backslashes before quotes and the shell's characters stay inside the one argument"
 hand_off_case 'mailto:x" /switch "y' 'mailto:x%22%20/switch%20%22y' \
   "hand-off text: a mailto URL with a quoted switch reaches the mail program as one encoded address"
-out=$(wine "$probes/hand_off_probe.exe" navigate 'http://kavri.localhost/index.html' 2>&1 | tr -d '\r')
+out=$(output "$probes/hand_off_probe.exe" navigate 'http://kavri.localhost/index.html')
 if [ "$out" = allowed ]; then
   pass "local asset origin: http://kavri.localhost is allowed"
 else
@@ -214,7 +222,7 @@ elif [ -e "$work/handed-off" ]; then
 else
   pass "failing hand-off: absorbed, with the system's last error ($out)"
 fi
-wineserver -w
+settle
 
 # The missing runtime: the dialog, dismissed with Escape, then the fatal report and the fail-fast end
 # (0xC0000409, of which Wine's exit status keeps the low byte), and never a main window.
@@ -244,7 +252,7 @@ else
   fi
 fi
 
-wineserver -w
+settle
 
 # A start-up thread that cannot be made (the program built with every thread creation refused for want
 # of memory): the report with the system's reason, the fail-fast end, and no window on the display.
@@ -253,7 +261,7 @@ xev=$!
 sleep 0.5
 wine "$probes/kavri_thread_failure.exe" 2>"$work/stderr"
 status=$?
-wineserver -w
+settle
 kill "$xev"
 wait "$xev" 2>/dev/null
 report=$(tr -d '\r' <"$work/stderr")
@@ -273,7 +281,7 @@ fi
 # --- The engine-neutral unit tables, built for Windows and run under Wine through CTest: each table is
 # a test here; one that leaves cases out for want of a library (Wine has no icu.dll) is reported as a
 # skip with its reason, never as a pass.
-ctest --test-dir "$build" -L wine -j2 -V >"$work/tables.log" 2>&1
+ctest --test-dir "$build" -L wine -j2 --timeout 300 -V >"$work/tables.log" 2>&1
 while read -r number name outcome; do
   case $outcome in
     Passed) pass "unit table under Wine: $name" ;;

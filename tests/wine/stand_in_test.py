@@ -66,9 +66,20 @@ handed_off = os.path.join(work, "handed-off")
 def wine(*args):
     """A Wine command's output, through a file: Wine's own processes may keep a pipe open."""
     with tempfile.TemporaryFile() as out:
-        subprocess.run(["wine", *args], env=env, stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            subprocess.run(["wine", *args], env=env, stdout=out, stderr=subprocess.DEVNULL, timeout=180)
+        except subprocess.TimeoutExpired:
+            pass  # what it printed so far; the case that needed more fails on it
         out.seek(0)
         return out.read().decode(errors="replace")
+
+
+def settle():
+    """Waits for the prefix's last processes to end; after a minute, ends them."""
+    try:
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    except subprocess.TimeoutExpired:
+        subprocess.run(["wineserver", "-k"], env=env)
 
 
 def windows_path(path):
@@ -82,7 +93,7 @@ def set_dpi(dpi, server):
     subprocess.run(["wineserver", "-k"], env=env)
     if server:
         server.wait(timeout=60)
-    subprocess.run(["wineserver", "-w"], env=env)
+    settle()
     server = subprocess.Popen(["wineserver", "-f", "-p"], env=env)
     time.sleep(1)
     return server
@@ -90,7 +101,7 @@ def set_dpi(dpi, server):
 
 def local_app_data():
     out = wine("cmd", "/c", "echo %LOCALAPPDATA%").strip()
-    return subprocess.run(["winepath", "-u", out], env=env, capture_output=True).stdout.decode().strip()
+    return subprocess.run(["winepath", "-u", out], env=env, capture_output=True, timeout=60).stdout.decode().strip()
 
 
 # --- Cases. A case: name; scenario lines; `expect`, journal lines that must appear in this order (a line
@@ -549,7 +560,7 @@ def extra_checks(c, lines):
     if c["check"] == "assets":
         urls = [f"{ORIGIN}{path}" for path in ASSET_PATHS]
         with tempfile.TemporaryFile() as out:
-            subprocess.run(["wine", asset_probe, *urls], env=env, stdout=out, stderr=subprocess.DEVNULL)
+            subprocess.run(["wine", asset_probe, *urls], env=env, stdout=out, stderr=subprocess.DEVNULL, timeout=180)
             out.seek(0)
             probe = out.read().decode()
         expected = probe.replace("\r", "").splitlines()
