@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace kavri::shell::gtk {
 namespace {
 
@@ -20,24 +19,14 @@ Step NavigationPhases::action(std::string_view uri, Frame frame, bool new_window
   if (frame != Frame::kMain) {
     return Step::kUse;
   }
-  if (decide_(uri) == Verdict::kRefuse) {
-    forget(uri);
-    return Step::kIgnore;
-  }
-  allow(uri);
-  return Step::kUse;
+  return settle(uri) == Verdict::kAllow ? Step::kUse : Step::kIgnore;
 }
 
 Step NavigationPhases::response(std::string_view uri) {
   if (is_allowed(uri)) {
     return Step::kDefault;
   }
-  if (decide_(uri) == Verdict::kRefuse) {
-    forget(uri);
-    return Step::kIgnore;
-  }
-  allow(uri);
-  return Step::kDefault;
+  return settle(uri) == Verdict::kAllow ? Step::kDefault : Step::kIgnore;
 }
 
 Step NavigationPhases::failed(std::string_view uri, Failure failure) {
@@ -68,6 +57,16 @@ void NavigationPhases::finished(std::string_view uri) { forget(uri); }
 
 bool NavigationPhases::is_allowed(std::string_view uri) const {
   return std::find(navigations_.begin(), navigations_.end(), uri) != navigations_.end();
+}
+
+Verdict NavigationPhases::settle(std::string_view uri) {
+  const Verdict verdict = decide_(uri);
+  if (verdict == Verdict::kAllow) {
+    allow(uri);
+  } else {
+    forget(uri);
+  }
+  return verdict;
 }
 
 void NavigationPhases::forget(std::string_view uri) { std::erase(navigations_, uri); }

@@ -59,6 +59,8 @@ class NavigationPhases {
 
  private:
   bool is_allowed(std::string_view uri) const;
+  // Decides a navigation, and keeps an allowed one for its phases still to come.
+  Verdict settle(std::string_view uri);
   void forget(std::string_view uri);
   void allow(std::string_view uri);
 
