@@ -80,6 +80,11 @@ class FaultCase(unittest.TestCase):
         """Has the agent page navigate to url, as a click on a link would."""
         self.run_js(f"after(() => {{ location.href = {json.dumps(url)}; }})")
 
+    def exit_status(self, kavri):
+        """The run's exit status once it has ended; None when it is still running after WAIT."""
+        wait_until(lambda: kavri.process.poll() is not None, WAIT)
+        return kavri.process.poll()
+
     def screenshot(self, name):
         self.kavri.screenshot(os.path.join(os.path.dirname(self.world.folder), name))
 
@@ -214,8 +219,7 @@ class EndTest(FaultCase):
         value = json.dumps("entry-%d" % time.time_ns())
         self.run_js(self.STORE % {"value": value})
         self.kavri.process.send_signal(signal.SIGTERM)
-        self.assertEqual(wait_until(lambda: self.kavri.process.poll() is not None, WAIT) and
-                         self.kavri.process.returncode, 0, self.world.story())
+        self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
         self.kavri = self.start()
         self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
         self.assertEqual(self.run_js(self.READ), [json.loads(value)] * 3)
@@ -227,8 +231,7 @@ class EndTest(FaultCase):
                 self.assertIsNotNone(self.kavri.wait_event("widget", lambda f: f[0] == "web-view", WAIT),
                                      self.world.story())
                 self.kavri.process.send_signal(end)
-                self.assertEqual(wait_until(lambda: self.kavri.process.poll() is not None, WAIT) and
-                                 self.kavri.process.returncode, 0, self.world.story())
+                self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
 
 
 class SecondStartTest(FaultCase):
@@ -321,8 +324,7 @@ class SecondStartTest(FaultCase):
                 self.assertEqual(subprocess.run(["xdotool", "getwindowname", str(dialog[0])], capture_output=True,
                                                 text=True).stdout.strip(), "Kavri")
                 end(second, dialog[0])
-                self.assertEqual(wait_until(lambda: second.process.poll() is not None, WAIT) and
-                                 second.process.returncode, 0, self.world.story())
+                self.assertEqual(self.exit_status(second), 0, self.world.story())
                 with open(second._stderr.name, "rb") as f:
                     self.assertIn(b"Kavri is already open: another copy is using the profile", f.read())
                 # The dialog was its only window: it made no web view, nor handed over.
