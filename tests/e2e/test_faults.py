@@ -5,8 +5,10 @@ program start, under a small window manager and the suite's own session bus.
 
 import json
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
@@ -77,6 +79,11 @@ class FaultCase(unittest.TestCase):
     def go(self, url):
         """Has the agent page navigate to url, as a click on a link would."""
         self.run_js(f"after(() => {{ location.href = {json.dumps(url)}; }})")
+
+    def exit_status(self, kavri):
+        """The run's exit status once it has ended; None when it is still running after WAIT."""
+        wait_until(lambda: kavri.process.poll() is not None, WAIT)
+        return kavri.process.poll()
 
     def screenshot(self, name):
         self.kavri.screenshot(os.path.join(os.path.dirname(self.world.folder), name))
@@ -212,8 +219,7 @@ class EndTest(FaultCase):
         value = json.dumps("entry-%d" % time.time_ns())
         self.run_js(self.STORE % {"value": value})
         self.kavri.process.send_signal(signal.SIGTERM)
-        self.assertEqual(wait_until(lambda: self.kavri.process.poll() is not None, WAIT) and
-                         self.kavri.process.returncode, 0, self.world.story())
+        self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
         self.kavri = self.start()
         self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
         self.assertEqual(self.run_js(self.READ), [json.loads(value)] * 3)
@@ -225,8 +231,7 @@ class EndTest(FaultCase):
                 self.assertIsNotNone(self.kavri.wait_event("widget", lambda f: f[0] == "web-view", WAIT),
                                      self.world.story())
                 self.kavri.process.send_signal(end)
-                self.assertEqual(wait_until(lambda: self.kavri.process.poll() is not None, WAIT) and
-                                 self.kavri.process.returncode, 0, self.world.story())
+                self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
 
 
 class SecondStartTest(FaultCase):
@@ -302,17 +307,45 @@ class SecondStartTest(FaultCase):
 
     def test_without_a_session_bus_a_second_start_says_kavri_is_open(self):
         self.open_home()
-        second = self.start(DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.world.folder, "no-bus"))
-        dialog = wait_until(lambda: second.windows(), WAIT, step=0.2)
-        self.assertTrue(dialog, "no dialog\n" + self.world.story())
-        self.assertEqual(subprocess.run(["xdotool", "getwindowname", str(dialog[0])], capture_output=True,
-                                        text=True).stdout.strip(), "Kavri")
-        xdotool("windowactivate", "--sync", str(dialog[0]))
-        xdotool("key", "Return")
-        self.assertEqual(wait_until(lambda: second.process.poll() is not None, WAIT) and second.process.returncode, 0)
-        with open(second._stderr.name, "rb") as f:
-            self.assertIn(b"Kavri is already open", f.read())
-        self.assertEqual(self.run_js("return 6 * 7"), 42)
+        no_bus = "unix:path=" + os.path.join(self.world.folder, "no-bus")
+
+        def answer(second, dialog):
+            xdotool("windowactivate", "--sync", str(dialog))
+            xdotool("key", "Return")
+
+        def end_session(second, dialog):  # ends the dialog as its button does
+            second.process.send_signal(signal.SIGTERM)
+
+        for end in (answer, end_session):
+            with self.subTest(end.__name__):
+                second = self.start(DBUS_SESSION_BUS_ADDRESS=no_bus)
+                dialog = wait_until(lambda: second.windows(), WAIT, step=0.2)
+                self.assertTrue(dialog, "no dialog\n" + self.world.story())
+                self.assertEqual(subprocess.run(["xdotool", "getwindowname", str(dialog[0])], capture_output=True,
+                                                text=True).stdout.strip(), "Kavri")
+                end(second, dialog[0])
+                self.assertEqual(self.exit_status(second), 0, self.world.story())
+                with open(second._stderr.name, "rb") as f:
+                    self.assertIn(b"Kavri is already open: another copy is using the profile", f.read())
+                # The dialog was its only window: it made no web view, nor handed over.
+                self.assertEqual(second.events_since(0, "widget") + second.events_since(0, "hand-over"), [],
+                                 self.world.story())
+                self.assertEqual(len(self.kavri.windows()), 1, self.world.story())
+                self.assertEqual(self.run_js("return 6 * 7"), 42)
+
+    def test_a_start_on_another_profile_runs_on_its_own(self):
+        first = self.start()
+        other = os.path.join(self.world.folder, "other-user")
+        cache = tempfile.mkdtemp(prefix="kavri-cache-")  # short, as the harness's own is: the engine's sockets
+        self.addCleanup(shutil.rmtree, cache, ignore_errors=True)
+        second = self.start(XDG_DATA_HOME=other, XDG_CACHE_HOME=cache)
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        for kavri in (first, second):
+            self.assertEqual(len(wait_until(lambda: len(kavri.windows()) == 1 and kavri.windows(), WAIT) or []), 1,
+                             self.world.story())
+            self.assertEqual(kavri.events_since(0, "hand-over"), [], self.world.story())
+        self.assertTrue(os.path.exists(os.path.join(other, "com.pellora.kavri", "running.lock")))
+        self.assertEqual([first.close(), second.close()], [0, 0], self.world.story())
 
 
 if __name__ == "__main__":

@@ -14,9 +14,9 @@ PROGRAM = os.environ["KAVRI_E2E_PROGRAM"]
 
 
 def start(env, timeout=60):
-    """Runs the program to its end; returns its exit status and standard error."""
+    """Runs the program to its end; returns its exit status, its observer's events and standard error."""
     done = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=timeout)
-    return done.returncode, done.stderr
+    return done.returncode, done.stdout, done.stderr
 
 
 class FatalStartTest(unittest.TestCase):
@@ -29,7 +29,7 @@ class FatalStartTest(unittest.TestCase):
     def test_a_display_that_cannot_be_opened(self):
         env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["DISPLAY"] = ":99999"  # no such server
-        status, stderr = start(env)
+        status, _, stderr = start(env)
         self.assert_fatal(status, stderr, "app/src/program.cpp", "error while running Kavri: cannot open a display")
 
     def test_a_profile_folder_that_cannot_be_made(self):
@@ -39,12 +39,39 @@ class FatalStartTest(unittest.TestCase):
             f.write("a file where the profile's parent should be\n")
         data = os.path.join(blocker, "data")
         env = dict(os.environ, HOME=folder, XDG_DATA_HOME=data, XDG_CACHE_HOME=os.path.join(folder, "cache"))
-        status, stderr = start(env)
+        status, _, stderr = start(env)
         self.assert_fatal(status, stderr, "app/shell/app.cpp",
                           "Failed to setup app: error encountered during setup hook: cannot create the folder "
                           f"{data}/com.pellora.kavri: Not a directory")
         self.assertFalse(os.path.exists(os.path.join(folder, "cache", "com.pellora.kavri")),
                          "the cache folder was made although the profile could not be")
+
+
+    def test_a_profile_whose_lock_file_cannot_be_opened(self):
+        # Both hold for root too, for whom permissions stop nothing.
+        def folder_in_its_place(lock):
+            os.mkdir(lock)
+
+        def link_into_a_missing_folder(lock):
+            os.symlink(os.path.join(os.path.dirname(lock), "missing", "running.lock"), lock)
+
+        for make, reason in ((folder_in_its_place, "Is a directory"),
+                             (link_into_a_missing_folder, "No such file or directory")):
+            with self.subTest(make.__name__):
+                folder = tempfile.mkdtemp(prefix="profile-", dir=artefact_folder())
+                profile = os.path.join(folder, "data", "com.pellora.kavri")
+                os.makedirs(profile)
+                lock = os.path.join(profile, "running.lock")
+                make(lock)
+                env = dict(os.environ, HOME=folder, XDG_DATA_HOME=os.path.join(folder, "data"),
+                           XDG_CACHE_HOME=os.path.join(folder, "cache"))
+                status, events, stderr = start(env)
+                self.assert_fatal(status, stderr, "app/src/program.cpp", "error while running Kavri: cannot open "
+                                  f"the profile's lock file {lock}: {reason}")
+                self.assertEqual(events, "", "the program went on to a window")
+                self.assertEqual(os.listdir(profile), ["running.lock"])
+                self.assertFalse(os.path.exists(os.path.join(folder, "cache", "com.pellora.kavri")),
+                                 "the cache folder was made")
 
 
 if __name__ == "__main__":

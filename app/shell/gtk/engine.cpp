@@ -85,18 +85,22 @@ void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
   }
 }
 
-gboolean on_end_signal(gpointer state) noexcept {
-  try {
-    static_cast<App::State*>(state)->close_all_windows();
-  } catch (...) {
-    fatal("cannot close the windows at the end of the session");
-  }
-  return G_SOURCE_CONTINUE;
-}
-
 }  // namespace
 
+Engine::~Engine() {
+  for (const guint end : end_signals_) {
+    g_source_remove(end);
+  }
+}
+
 Result<void> Engine::start() {
+  // The end of the desktop session (and a terminal's hang-up or Ctrl+C) ends the program as the last
+  // window's close does: every window closed, its pages' storage handed to the engine, status 0. From
+  // here on, whatever the start is doing: a signal taken before the loop runs is handled by its first
+  // iteration, after the first window has opened.
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    end_signals_.push_back(g_unix_signal_add(signal, G_SOURCE_FUNC(on_end_signal), this));
+  }
   choose_render_path();
   // The name people see wherever the desktop names the application: GTK 4.8 names it on the
   // accessibility bus by the program name, which is also the window's class on X11 (the desktop entry's
@@ -113,7 +117,12 @@ Result<void> Engine::start() {
     return Error{"invalid application identifier \"" + identifier + "\""};
   }
   profile_folder_ = folder_of(g_get_user_data_dir(), identifier);
-  if (!profile_.claim(identifier, profile_folder_, [this] { return state_.open_another_window(); })) {
+  const auto claimed =
+      profile_.claim(identifier, profile_folder_, [this] { return state_.open_another_window(); });
+  if (!claimed) {
+    return claimed.error();
+  }
+  if (!claimed.value()) {
     handed_over_ = true;
     return {};
   }
@@ -186,6 +195,18 @@ Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription descriptio
   return window;
 }
 
+// Before the loop, only the "already open" dialog runs the main context: it ends as its button would.
+gboolean Engine::on_end_signal(gpointer self) noexcept {
+  auto* engine = static_cast<Engine*>(self);
+  try {
+    engine->profile_.end();
+    engine->state_.close_all_windows();
+  } catch (...) {
+    fatal("cannot close the windows at the end of the session");
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 // Connected to each window's view until spelling is on; the engine outlives every view.
 void Engine::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
   auto* engine = static_cast<Engine*>(self);
@@ -208,17 +229,8 @@ Result<void> Engine::run(std::function<void()> ready) {
     return {};
   }
   const SignalConnection activate(application_.get(), "activate", G_CALLBACK(on_activate), &ready);
-  // The end of the desktop session (and a terminal's hang-up or Ctrl+C) ends the program as the last
-  // window's close does: every window closed, its pages' storage handed to the engine, status 0.
-  std::vector<guint> ends;
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    ends.push_back(g_unix_signal_add(signal, G_SOURCE_FUNC(on_end_signal), &state_));
-  }
   // No arguments reach the application: the program has no options, and GLib's own stay off too.
   const int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
-  for (const guint end : ends) {
-    g_source_remove(end);
-  }
   if (status != 0) {
     return Error{"the event loop ended with status " + std::to_string(status)};
   }

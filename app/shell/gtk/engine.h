@@ -29,10 +29,12 @@ inline constexpr char kOriginKey[] = "kavri-window-origin";
 class Engine final : public shell::Engine {
  public:
   explicit Engine(App::State& state) : state_(state), profile_(observer()) {}
+  ~Engine() override;
 
   // Opens the display, claims the profile and makes the application and the web context, with the page
   // guard and the asset scheme, and the profile's network session; fails when any but the session cannot
   // be had. When another copy has the profile, this start hands over to it and the loop never runs.
+  // SIGTERM, SIGHUP and SIGINT end the program with status 0 from here on, until the engine goes.
   Result<void> start();
 
   // Spelling is turned on once a window has loaded a page other than its start page.
@@ -52,10 +54,12 @@ class Engine final : public shell::Engine {
   EngineObserver& observer() { return state_.observer ? *state_.observer : unobserved_; }
 
  private:
+  static gboolean on_end_signal(gpointer self) noexcept;
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
 
   App::State& state_;
   EngineObserver unobserved_;
+  std::vector<guint> end_signals_;  // the signals' sources, removed when the engine goes
   ProfileClaim profile_;
   std::string profile_folder_;  // the data folder that the claim holds and the network session uses
   bool handed_over_ = false;

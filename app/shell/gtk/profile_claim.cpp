@@ -1,6 +1,7 @@
 #include "shell/gtk/profile_claim.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -47,8 +48,9 @@ GDBusConnection* session_bus() {
   return bus;
 }
 
-// The start that cannot hand over takes no chance with the data: it says why it ends, and ends.
-void tell_already_open(const std::string& folder, const std::string& reason) {
+// The start that cannot hand over takes no chance with the data: it says why it ends, and ends, once the
+// dialog is answered or the program is asked to end (ended).
+void tell_already_open(const std::string& folder, const std::string& reason, const bool& ended) {
   std::fprintf(stderr,
                "Kavri is already open: another copy is using the profile in %s, and this start cannot "
                "hand over to it (%s).\n",
@@ -64,7 +66,7 @@ void tell_already_open(const std::string& folder, const std::string& reason) {
                    }),
                    &answered);
   gtk_window_present(GTK_WINDOW(dialog));
-  while (!answered) {
+  while (!answered && !ended) {
     g_main_context_iteration(nullptr, TRUE);
   }
   gtk_window_destroy(GTK_WINDOW(dialog));
@@ -110,7 +112,7 @@ ProfileClaim::~ProfileClaim() {
 }
 
 // The lock goes with the process, whatever ends it, so a crashed copy never keeps the profile.
-bool ProfileClaim::lock(const std::string& folder) {
+Result<bool> ProfileClaim::lock(const std::string& folder) {
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     // Not this start's to decide: opening the window fails on the same folder, and says why.
     return true;
@@ -118,7 +120,9 @@ bool ProfileClaim::lock(const std::string& folder) {
   const GText path(g_build_filename(folder.c_str(), "running.lock", nullptr));
   const int fd = open(path.get(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    return true;
+    const int failure = errno;
+    return Error{"cannot open the profile's lock file " + std::string(path.get()) + ": " +
+                 g_strerror(failure)};
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
@@ -144,7 +148,8 @@ void ProfileClaim::serve(const std::string& bus_name, const std::string& object_
                                        nullptr, nullptr, nullptr, nullptr);
 }
 
-bool ProfileClaim::claim(const std::string& identifier, const std::string& folder, OpenWindow open_window) {
+Result<bool> ProfileClaim::claim(const std::string& identifier, const std::string& folder,
+                                 OpenWindow open_window) {
   const std::string bus_name = bus_name_of(identifier, folder);
   const std::string object_path = object_path_of(identifier);
   const std::string interface = identifier + ".Profile";
@@ -152,7 +157,11 @@ bool ProfileClaim::claim(const std::string& identifier, const std::string& folde
   GObjectPtr<GDBusConnection> bus;
   std::string reason = "no session bus";
   for (;;) {
-    if (lock(folder)) {
+    const Result<bool> locked = lock(folder);
+    if (!locked) {
+      return locked.error();
+    }
+    if (locked.value()) {
       open_window_ = [this, open = std::move(open_window)] {
         observer_.hand_over("received");
         return open();
@@ -186,7 +195,7 @@ bool ProfileClaim::claim(const std::string& identifier, const std::string& folde
     }
     g_usleep(kRetryUs);
   }
-  tell_already_open(folder, reason);
+  tell_already_open(folder, reason, ended_);
   return false;
 }
 

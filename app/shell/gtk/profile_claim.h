@@ -24,8 +24,13 @@ class ProfileClaim {
   // Claims the profile in folder for this process, which then opens a window with open_window for
   // every later start on it; false when another copy has it. That copy is then asked to open a window,
   // or, where no session bus can carry the request, the user is told that Kavri is already open: this
-  // start is over either way.
-  bool claim(const std::string& identifier, const std::string& folder, OpenWindow open_window);
+  // start is over either way. Fails when the profile's lock file cannot be opened: without the lock,
+  // another copy could open the profile too.
+  Result<bool> claim(const std::string& identifier, const std::string& folder, OpenWindow open_window);
+
+  // The program is asked to end: a start telling the user that Kavri is already open stops, as on the
+  // dialog's button.
+  void end() { ended_ = true; }
 
   // observer hears of every start handed over, either way.
   explicit ProfileClaim(Observer& observer) : observer_(observer) {}
@@ -34,7 +39,7 @@ class ProfileClaim {
   ProfileClaim& operator=(const ProfileClaim&) = delete;
 
  private:
-  bool lock(const std::string& folder);
+  Result<bool> lock(const std::string& folder);
   void serve(const std::string& bus_name, const std::string& object_path, const std::string& interface);
 
   Observer& observer_;
@@ -43,6 +48,7 @@ class ProfileClaim {
   GObjectPtr<GDBusConnection> bus_;
   guint object_ = 0;
   guint name_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace kavri::shell::gtk
