@@ -24,15 +24,6 @@ namespace {
 
 using GText = std::unique_ptr<char, GFreeDeleter>;
 
-// Where a window's view keeps the address of its start page, until spelling is on.
-constexpr char kStartUrlKey[] = "kavri-start-url";
-
-bool has_left_start_page(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  const auto* start_url = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kStartUrlKey));
-  return uri != nullptr && start_url != nullptr && !g_str_equal(uri, start_url);
-}
-
 // The page guard is in lib/kavri beside the program's folder, wherever the program was put.
 Result<std::string> page_guard_folder() {
   const GText program(g_file_read_link("/proc/self/exe", nullptr));
@@ -183,16 +174,19 @@ Result<WebKitNetworkSession*> Engine::network_session() {
 }
 
 Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
-  std::string start_url = start.url;
-  auto window = WebWindow::open(state_, *this, std::move(description), std::move(start));
-  if (window && window.value() && !checks_spelling_) {
-    // Spelling is for the pages that people type in, not for the program's own start page: the
-    // dictionaries load once a window has loaded another page, and so keep out of the start's way.
-    WebKitWebView* view = static_cast<WebWindow&>(*window.value()).view();
-    g_object_set_data_full(G_OBJECT(view), kStartUrlKey, g_strdup(start_url.c_str()), g_free);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  return WebWindow::open(state_, *this, std::move(description), std::move(start));
+}
+
+void Engine::check_spelling() {
+  if (checks_spelling_) {
+    return;
   }
-  return window;
+  checks_spelling_ = true;
+  try {
+    check_user_spelling(web_context_.get());
+  } catch (...) {
+    // Pages are shown without spelling, as on a machine without dictionaries.
+  }
 }
 
 // Before the loop, only the "already open" dialog runs the main context: it ends as its button would.
@@ -205,23 +199,6 @@ gboolean Engine::on_end_signal(gpointer self) noexcept {
     fatal("cannot close the windows at the end of the session");
   }
   return G_SOURCE_CONTINUE;
-}
-
-// Connected to each window's view until spelling is on; the engine outlives every view.
-void Engine::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
-  auto* engine = static_cast<Engine*>(self);
-  if (!engine->checks_spelling_) {
-    if (event != WEBKIT_LOAD_FINISHED || !has_left_start_page(view)) {
-      return;
-    }
-    engine->checks_spelling_ = true;
-    try {
-      check_user_spelling(engine->web_context_.get());
-    } catch (...) {
-      // Pages are shown without spelling, as on a machine without dictionaries.
-    }
-  }
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), self);
 }
 
 Result<void> Engine::run(std::function<void()> ready) {

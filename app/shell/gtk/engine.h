@@ -37,7 +37,6 @@ class Engine final : public shell::Engine {
   // SIGTERM, SIGHUP and SIGINT end the program with status 0 from here on, until the engine goes.
   Result<void> start();
 
-  // Spelling is turned on once a window has loaded a page other than its start page.
   Result<std::unique_ptr<Window>> open_window(WindowDescription description, StartPage start) override;
   Result<void> run(std::function<void()> ready) override;
   void quit() override;
@@ -50,12 +49,15 @@ class Engine final : public shell::Engine {
   Result<WebKitNetworkSession*> network_session();
   // The profile's file of what the user let each site do; known once the network session is made.
   const std::string& site_decisions_path() const { return site_decisions_path_; }
+  // Spelling is for the pages that people type in, not for the program's own start page: a window turns
+  // it on once it has loaded another page, so the dictionaries keep out of the start's way. Once, for
+  // every window.
+  void check_spelling();
   // The application's observer; in the program, one that observes nothing.
   EngineObserver& observer() { return state_.observer ? *state_.observer : unobserved_; }
 
  private:
   static gboolean on_end_signal(gpointer self) noexcept;
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
 
   App::State& state_;
   EngineObserver unobserved_;

@@ -15,6 +15,7 @@ WebView::WebView(App::State& state, Engine& engine, WebKitNetworkSession* sessio
                  const WindowDescription& description, NavigationHandler on_navigation, std::string origin,
                  Frame& frame)
     : frame_(frame),
+      engine_(engine),
       observer_(engine.observer()),
       origin_(std::move(origin)),
       bridge_(std::make_unique<Bridge>(state, description.label, observer_)) {
@@ -55,7 +56,10 @@ WebView::~WebView() {
   }
 }
 
-void WebView::start(const std::string& url) { webkit_web_view_load_uri(view_.get(), url.c_str()); }
+void WebView::start(const std::string& url) {
+  start_url_ = url;
+  webkit_web_view_load_uri(view_.get(), url.c_str());
+}
 
 void WebView::check_error_answer() {
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view_.get());
@@ -112,6 +116,9 @@ void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
       const char* uri = webkit_web_view_get_uri(view);
       web_view->observer_.load_finished(uri == nullptr ? "" : uri);
       web_view->check_error_answer();
+      if (uri != nullptr && web_view->start_url_ != uri) {
+        web_view->engine_.check_spelling();
+      }
     }
   } catch (...) {
     // The page stays as the engine shows it.

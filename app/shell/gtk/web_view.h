@@ -56,8 +56,10 @@ class WebView {
   static void on_page_print(WebKitUserContentManager* content, JSCValue* message, gpointer self) noexcept;
 
   Frame& frame_;
+  Engine& engine_;
   EngineObserver& observer_;
   std::string origin_;
+  std::string start_url_;
   std::unique_ptr<Bridge> bridge_;
   GObjectPtr<WebKitWebView> view_;
   // Stops the look at an error answer's body when the view goes first.
