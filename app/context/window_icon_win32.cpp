@@ -1,5 +1,8 @@
-// The default window icon from the executable's own icon group, at the system's icon size. Every failure
-// leaves the program without a default icon; nothing is reported.
+// The default window icon from the executable's own icon group, at the system's icon size, and the
+// group's images at the sizes a window asks for. Every failure leaves the program without a default icon,
+// or the window without that icon; nothing is reported.
+#include "context/window_icon_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -15,7 +18,6 @@ namespace {
 constexpr WORD kApplicationIcon = 32512;
 constexpr int kFallbackIconSize = 32;
 
-using UniqueIcon = Handle<HICON, DestroyIcon>;
 using UniqueBitmap = Handle<HBITMAP, DeleteObject>;
 using UniqueDc = Handle<HDC, DeleteDC>;
 
@@ -39,26 +41,39 @@ std::optional<std::vector<std::uint8_t>> read_pixels(HBITMAP bitmap, int width, 
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  const int lines = GetDIBits(dc.get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
-                              DIB_RGB_COLORS);
+  const int lines =
+      GetDIBits(dc.get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
   if (lines < height) {
     return std::nullopt;
   }
   return pixels;
 }
 
+// The group's image at `width` x `height`: LoadImageW with default colours, no shared copy, so that the
+// caller destroys it.
+Handle<HICON, DestroyIcon> load_icon(int width, int height) {
+  const HMODULE module = GetModuleHandleW(nullptr);
+  if (module == nullptr) {
+    return {};
+  }
+  return Handle<HICON, DestroyIcon>(static_cast<HICON>(
+      LoadImageW(module, MAKEINTRESOURCEW(kApplicationIcon), IMAGE_ICON, width, height, 0)));
+}
+
 }  // namespace
+
+Handle<HICON, DestroyIcon> load_window_icon(int size) {
+  if (size <= 0) {
+    return {};
+  }
+  return load_icon(size, size);
+}
 
 std::optional<IconImage> load_default_window_icon() {
   const int width = icon_metric(SM_CXICON);
   const int height = icon_metric(SM_CYICON);
 
-  const HMODULE module = GetModuleHandleW(nullptr);
-  if (module == nullptr) {
-    return std::nullopt;
-  }
-  const UniqueIcon icon(static_cast<HICON>(
-      LoadImageW(module, MAKEINTRESOURCEW(kApplicationIcon), IMAGE_ICON, width, height, 0)));
+  const Handle<HICON, DestroyIcon> icon = load_icon(width, height);
   if (!icon) {
     return std::nullopt;
   }

@@ -12,6 +12,7 @@ program, which writes each argument it gets on a line of its own.
 Usage: stand_in_test.py <windows build folder> [name filter]
 Prints PASS/FAIL lines and "N passed, M failed"; exits non-zero when a case failed.
 """
+import functools
 import json
 import os
 import random
@@ -337,8 +338,8 @@ case("bridge: malformed, too deep, wrongly typed, oversized and non-text message
      expect=[f"raise WebMessageReceivedArgs#{len(MALFORMED) + len(NOT_TEXT) + 1}*", refused(9, "plugin:event|listen")],
      check="one-answer")
 
-# The window: sizes at 96 and 144 DPI; bounds follow; a DPI change takes the suggested rectangle; moves
-# are told to the engine; minimised, the web view is hidden.
+# The window: sizes and icons at 96 and 144 DPI; bounds follow; a DPI change takes the suggested
+# rectangle and the icons of the new DPI; moves are told to the engine; minimised, the web view is hidden.
 for dpi, client, minimum, icons in [(96, "1280x820", "960x640", "32x32,16x16"),
                                     (144, "1920x1230", "1440x960", "48x48,24x24")]:
     case(f"window at {dpi} DPI: client {client}, minimum {minimum}, icons {icons}, bounds follow resizes",
@@ -348,9 +349,11 @@ for dpi, client, minimum, icons in [(96, "1280x820", "960x640", "32x32,16x16"),
                  f"state Bounds 0,0,{client.replace('x', ',')}",
                  "step resize 1500 1000", "Controller#1.put_Bounds *", "window *", "state Bounds *"],
          check="bounds-follow+icon-pixels")
-case("window: a DPI change applies the suggested rectangle",
-     ["dpi-change 144 40 30 2000 1300", "report-window"],
-     expect=["step dpi-change*", "Controller#1.put_Bounds *", "window * outer=40,30,2000,1300 *"])
+case("window: a DPI change applies the suggested rectangle and the icons of the new DPI",
+     ["report-window", "dpi-change 144 40 30 2000 1300", "report-window"],
+     expect=["window * icons=32x32#*,16x16#*", "step dpi-change*", "Controller#1.put_Bounds *",
+             "window * outer=40,30,2000,1300 * icons=48x48#*,24x24#*"],
+     check="icon-pixels")
 case("window: moving the window is told to the engine",
      ["move 200 150", "report-window"],
      expect=["step move 200 150", "Controller#1.NotifyParentWindowPositionChanged", "window *"])
@@ -535,20 +538,38 @@ def fnv1a(data):
     return f"{value:016x}"
 
 
-def big_icon_problems(lines):
-    """The window's big icon is the icon group's own image of that size, pixel for pixel: the context
-    loaded it at the size of the DPI the process had declared before."""
-    window = next((line for line in lines if line.startswith("window ")), "")
-    m = re.search(r" icons=(\d+)x\d+#(\w+),", window)
-    if not m:
-        return [f"no big icon in {window!r}"]
+@functools.cache
+def group_image(size):
+    """The icon group's own image of `size` px as the window's icon reads back (blue-green-red-alpha),
+    hashed; None when the group holds no image of that size."""
     with tempfile.TemporaryDirectory() as folder:
         pixels = os.path.join(folder, "pixels")
-        subprocess.run([sys.executable, os.path.join(HERE, "icon_reference.py"), ICON, m.group(1), pixels], check=True)
+        made = subprocess.run([sys.executable, os.path.join(HERE, "icon_reference.py"), ICON, str(size), pixels],
+                              capture_output=True)
+        if made.returncode != 0:
+            return None
         data = bytearray(open(pixels, "rb").read())
     data[0::4], data[2::4] = data[2::4], data[0::4]
-    want = fnv1a(data)
-    return [] if m.group(2) == want else [f"the big icon is not the group's {m.group(1)} px image ({m.group(2)}, {want})"]
+    return fnv1a(data)
+
+
+def icon_problems(lines):
+    """In every window report, the big and the small icon are each the icon group's own image of their
+    size, pixel for pixel: loaded at the sizes of the window's DPI, not scaled from another size."""
+    reports = [line for line in lines if line.startswith("window ")]
+    if not reports:
+        return ["no window report"]
+    found = []
+    for window in reports:
+        m = re.search(r" icons=(\d+)x\d+#(\w+),(\d+)x\d+#(\w+)", window)
+        if not m:
+            found.append(f"no big and small icon in {window!r}")
+            continue
+        for kind, size, got in (("big", m.group(1), m.group(2)), ("small", m.group(3), m.group(4))):
+            want = group_image(int(size))
+            if got != want:
+                found.append(f"the {kind} icon is not the group's {size} px image ({got}, {want})")
+    return list(dict.fromkeys(found))
 
 
 def extra_checks(c, lines):
@@ -598,8 +619,8 @@ def extra_checks(c, lines):
             added = re.fullmatch(r"WebView#1\.add_(\w+)", line)
             if added and not any(l.startswith(f"WebView#1.remove_{added.group(1)} ") for l in lines[:close]):
                 found.append(f"{added.group(1)} not removed before the web view was closed")
-    if c["check"] == "bounds-follow+icon-pixels":
-        found += big_icon_problems(lines)
+    if c["check"] in ("icon-pixels", "bounds-follow+icon-pixels"):
+        found += icon_problems(lines)
     if c["check"] in ("bounds-follow", "bounds-follow+icon-pixels"):
         windows = [line for line in lines if line.startswith("window ")]
         bounds = [line for line in lines if line.startswith("state Bounds ")]

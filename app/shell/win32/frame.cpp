@@ -1,14 +1,13 @@
 #include "shell/win32/frame.h"
 
-#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "base/fatal.h"
 #include "base/text_win32.h"
+#include "context/window_icon_win32.h"
 #include "shell/win32/dpi.h"
 
 namespace kavri::shell::win32 {
@@ -17,58 +16,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"KavriWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
-
-// The context's icon as a Windows icon: its pixels with their alpha, and a mask of zeros, since the
-// alpha says what shows.
-Handle<HICON, DestroyIcon> make_icon(const std::optional<IconImage>& image) {
-  if (!image || image->pixels.size() != std::size_t{image->width} * image->height * 4 || image->width == 0) {
-    return {};
-  }
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof header;
-  header.bV5Width = static_cast<LONG>(image->width);
-  header.bV5Height = -static_cast<LONG>(image->height);
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  header.bV5RedMask = 0x00FF0000;
-  header.bV5GreenMask = 0x0000FF00;
-  header.bV5BlueMask = 0x000000FF;
-  header.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  const HDC screen = GetDC(nullptr);
-  const Handle<HBITMAP, DeleteObject> color(
-      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
-  ReleaseDC(nullptr, screen);
-  if (!color) {
-    return {};
-  }
-  auto* out = static_cast<std::uint8_t*>(bits);
-  for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
-    out[i] = image->pixels[i + 2];
-    out[i + 1] = image->pixels[i + 1];
-    out[i + 2] = image->pixels[i];
-    out[i + 3] = image->pixels[i + 3];
-  }
-  // A bitmap made without bits has undefined contents; each row of a monochrome bitmap is a whole
-  // number of 16-bit words.
-  const std::vector<std::uint8_t> zeros((std::size_t{image->width} + 15) / 16 * 2 * image->height);
-  const Handle<HBITMAP, DeleteObject> mask(
-      CreateBitmap(static_cast<int>(image->width), static_cast<int>(image->height), 1, 1, zeros.data()));
-  if (!mask) {
-    return {};
-  }
-  ICONINFO info{TRUE, 0, 0, mask.get(), color.get()};
-  return Handle<HICON, DestroyIcon>(CreateIconIndirect(&info));
-}
-
-// A copy of the icon at `size` pixels square, scaled where its size differs.
-Handle<HICON, DestroyIcon> icon_at(const Handle<HICON, DestroyIcon>& icon, int size) {
-  if (!icon || size <= 0) {
-    return {};
-  }
-  return Handle<HICON, DestroyIcon>(static_cast<HICON>(CopyImage(icon.get(), IMAGE_ICON, size, size, 0)));
-}
 
 void register_window_class(WNDPROC procedure) {
   static const bool kRegistered = [procedure] {
@@ -113,7 +60,7 @@ Result<void> Frame::create(const std::wstring& title) {
   const SIZE outer =
       outer_size(scale(inner_size_.width, dpi), scale(inner_size_.height, dpi), kStyle, kExStyle, dpi);
   SetWindowPos(window_.get(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  set_icons();
+  set_icons(dpi);
   return {};
 }
 
@@ -128,16 +75,16 @@ RECT Frame::client_area() const {
   return client;
 }
 
-// The big and the small icon at the sizes the system asks for at the window's DPI, made from the
-// context's icon. The old ones go once the window shows the new.
-void Frame::set_icons() {
-  const Handle<HICON, DestroyIcon> icon = make_icon(icon_);
-  if (!icon) {
+// The context's default icon as the big and the small icon at the sizes the system asks for at `dpi`.
+// The context's image is the executable's icon group at the system's size; each icon here is the group's
+// own image of its size, so that a size the group holds is never scaled from another. The old ones go
+// once the window shows the new.
+void Frame::set_icons(UINT dpi) {
+  if (!icon_) {
     return;
   }
-  const UINT dpi = dpi_of(window_.get());
-  Handle<HICON, DestroyIcon> big = icon_at(icon, metric_at(SM_CXICON, dpi));
-  Handle<HICON, DestroyIcon> small = icon_at(icon, metric_at(SM_CXSMICON, dpi));
+  Handle<HICON, DestroyIcon> big = load_window_icon(metric_at(SM_CXICON, dpi));
+  Handle<HICON, DestroyIcon> small = load_window_icon(metric_at(SM_CXSMICON, dpi));
   if (big) {
     SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
     big_icon_ = std::move(big);
@@ -175,7 +122,8 @@ LRESULT Frame::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       SetWindowPos(window_.get(), nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-      set_icons();
+      // The message carries the window's new DPI, which is the window's from now on.
+      set_icons(HIWORD(wparam));
       return 0;
     }
     case WM_ENDSESSION:

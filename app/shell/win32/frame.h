@@ -30,7 +30,7 @@ class Frame {
     ~Contents() = default;
   };
 
-  // `icon` outlives the frame.
+  // `icon`, the context's default icon, outlives the frame; without it the window sets no icon.
   Frame(Contents& contents, Size inner_size, Size min_inner_size, const std::optional<IconImage>& icon);
   ~Frame();
   Frame(const Frame&) = delete;
@@ -48,7 +48,7 @@ class Frame {
  private:
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
-  void set_icons();
+  void set_icons(UINT dpi);
 
   Contents& contents_;
   Size inner_size_;
