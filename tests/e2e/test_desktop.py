@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import (OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, AgentError, Kavri, NotificationServer, Response,
-                     World, artefact_folder, start_window_manager, wait_until)
+                     World, artefact_folder, page, start_window_manager, wait_until)
 from wayland import Weston
 import accessibility
 
@@ -54,9 +54,14 @@ class DesktopCase(unittest.TestCase):
             self.fail(f"{e}\n{world.story()}")
 
 
+# What a frame of another site is told, as its own document's scripts see it.
+LANGUAGES_FRAME_SCRIPT = "parent.postMessage([navigator.languages, navigator.language], '*')"
+
+
 class LanguagesTest(DesktopCase):
-    # What pages see of the locale: navigator.languages, the Accept-Language of the home page's request,
-    # and Intl's default locale, which a locale name such as "C" would break.
+    # What pages see of the locale: navigator.languages, in the page and in a frame of another site, the
+    # Accept-Language of the home page's request, and Intl's default locale, which a locale name such as
+    # "C" would break.
     def test_pages_get_language_tags_from_the_locale(self):
         cases = [
             ({"LANG": "C.UTF-8"}, ["en-US"]),
@@ -67,21 +72,31 @@ class LanguagesTest(DesktopCase):
         for settings, expected in cases:
             with self.subTest(settings=settings):
                 world = self.world("languages")
+                world.service.route(OUTSIDE_HOST, "/languages-frame", page("frame", script=LANGUAGES_FRAME_SCRIPT))
                 kavri = start(world, {key: settings.get(key) for key in LOCALE_VARIABLES})
                 self.home(world)
-                seen = self.run_js(world, """
+                seen = self.run_js(world, f"""
+                    const frame = document.createElement("iframe");
+                    const framed = new Promise(resolve => addEventListener("message", e => {{
+                        if (e.source === frame.contentWindow) resolve(e.data);
+                    }}));
+                    frame.src = "https://{OUTSIDE_HOST}/languages-frame";
+                    document.body.append(frame);
                     return [navigator.languages, navigator.language,
+                            navigator.languages === navigator.languages && Object.isFrozen(navigator.languages),
+                            await Promise.race([framed, new Promise(resolve => setTimeout(resolve, {WAIT * 1000}))]),
                             new Intl.DateTimeFormat().resolvedOptions().locale,
-                            new Intl.DateTimeFormat(undefined, {month: "long"}).format(new Date(2026, 0, 15))];
+                            new Intl.DateTimeFormat(undefined, {{month: "long"}}).format(new Date(2026, 0, 15))];
                     """)
-                languages, language, locale, month = seen
+                languages, language, one_list, in_frame, locale, month = seen
                 home = world.service.requests_to(SERVICE_HOST, "/home")[-1]
                 header = [part.split(";")[0].strip() for part in home.headers["accept-language"].split(",")]
                 self.assertEqual(header, expected, home.headers["accept-language"])
-                # The engine tells scripts the first language only, so that the list cannot tell users
-                # apart; the whole list goes out in the header.
-                self.assertEqual((languages, language, locale), ([expected[0]], expected[0], expected[0]),
+                # Scripts are told the header's list, in its order, in every frame.
+                self.assertEqual((languages, language, locale), (expected, expected[0], expected[0]),
                                  world.story())
+                self.assertTrue(one_list, "navigator.languages is not one frozen list")
+                self.assertEqual(in_frame, [expected, expected[0]], world.story())
                 self.assertTrue(month, "Intl formatted nothing")
                 self.assertEqual(kavri.close(), 0, world.story())
 
