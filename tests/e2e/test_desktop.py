@@ -5,6 +5,7 @@ needs; X cases use the suite's virtual display, Wayland cases a headless composi
 
 import json
 import os
+import re
 import subprocess
 import time
 import unittest
@@ -135,12 +136,47 @@ class SizeTest(DesktopCase):
     def test_wayland_with_the_title_bar_drawn_by_the_window(self):
         for scale in (1, 2):
             with self.subTest(scale=scale):
-                world = self.world(f"size-wayland-{scale}")
-                weston = Weston(world.folder, scale)
+                name = f"size-wayland-{scale}"
+                world = self.world(name)
+                # Windowed, so that a drag can reach the window: nothing else resizes a Wayland window
+                # from outside.
+                weston = Weston(world.folder, scale, windowed=True)
                 self.addCleanup(weston.stop)
                 start(world, wayland=weston)
                 self.home(world)
                 self.assertEqual(inner_size(self, world), [1280, 820, scale], world.story())
+                # The page's area on the screen, in physical pixels: the title bar is outside it.
+                self.run_js(world, PAINT_PAGE)
+                area = []
+
+                def painted_in_full():
+                    area[:] = painted_area()
+                    return area[:2] == [1280 * scale, 820 * scale]
+                self.assertTrue(wait_until(painted_in_full, WAIT, step=0.5),
+                                f"the page on the screen: {area}\n{world.story()}")
+                width, height, x, y = area
+                # Dragging the top left corner towards the bottom right stops at the minimum.
+                weston.resize_drag((x + 20, y + 20), (x + width * 9 // 10, y + height * 9 // 10))
+                shrunk = wait_until(lambda: inner_size(self, world) == [960, 640, scale], WAIT, step=0.5)
+                self.assertTrue(shrunk, f"after shrinking: {inner_size(self, world)}\n{world.story()}")
+                subprocess.run(["import", "-window", "root", os.path.join(artefact_folder(), name + ".png")],
+                               capture_output=True)
+
+
+# The page in one colour that nothing else on the screen has; the engine has drawn it when the script
+# returns, and the compositor shows it soon after.
+PAINT_PAGE = """
+document.body.innerHTML = '<div style="position:fixed;inset:0;background:#f0f"></div>';
+await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+"""
+
+
+def painted_area():
+    """[width, height, x, y] of what is PAINT_PAGE's colour on the X screen."""
+    screen = subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True, check=True).stdout
+    box = subprocess.run(["convert", "ppm:-", "-fill", "black", "+opaque", "#ff00ff", "-format", "%@", "info:"],
+                         input=screen, capture_output=True, check=True).stdout.decode()
+    return [int(n) for n in re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", box).groups()]
 
 
 def red_pixels(ppm):
