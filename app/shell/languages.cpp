@@ -1,6 +1,7 @@
 #include "shell/languages.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
@@ -84,6 +85,14 @@ std::optional<std::string> tag_of(std::string_view name) {
   return tag;
 }
 
+// The getter is an object literal's, so that it is named "get languages" as a browser's own is.
+constexpr std::string_view kLanguagesBefore = R"js((() => {
+  const languages = Object.freeze()js";
+constexpr std::string_view kLanguagesAfter = R"js();
+  const { get } = Object.getOwnPropertyDescriptor({ get languages() { return languages; } }, "languages");
+  Object.defineProperty(Navigator.prototype, "languages", { get, enumerable: true, configurable: true });
+})();)js";
+
 }  // namespace
 
 std::vector<std::string> language_tags(std::span<const std::string_view> locale_names) {
@@ -120,6 +129,15 @@ std::vector<std::string> dictionary_names(std::span<const std::string> tags) {
     }
   }
   return names;
+}
+
+std::string languages_script(std::span<const std::string> tags) {
+  const std::string list = nlohmann::json(std::vector<std::string>(tags.begin(), tags.end()))
+                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string script;
+  script.reserve(kLanguagesBefore.size() + list.size() + kLanguagesAfter.size());
+  script.append(kLanguagesBefore).append(list).append(kLanguagesAfter);
+  return script;
 }
 
 }  // namespace kavri::shell

@@ -21,4 +21,9 @@ std::vector<std::string> language_tags(std::span<const std::string_view> locale_
 // variant has no dictionary of its own, so it falls away.
 std::vector<std::string> dictionary_names(std::span<const std::string> tags);
 
+// A document-start script that tells a document's scripts all of tags as navigator.languages, for an
+// engine that tells them only the first: one frozen array, the same object on every read, as browsers
+// give it. navigator.language stays the engine's.
+std::string languages_script(std::span<const std::string> tags);
+
 }  // namespace kavri::shell

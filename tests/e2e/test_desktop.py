@@ -5,12 +5,13 @@ needs; X cases use the suite's virtual display, Wayland cases a headless composi
 
 import json
 import os
+import re
 import subprocess
 import time
 import unittest
 
 from harness import (OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, AgentError, Kavri, NotificationServer, Response,
-                     World, artefact_folder, start_window_manager, wait_until)
+                     World, artefact_folder, page, start_window_manager, wait_until)
 from wayland import Weston
 import accessibility
 
@@ -54,9 +55,14 @@ class DesktopCase(unittest.TestCase):
             self.fail(f"{e}\n{world.story()}")
 
 
+# What a frame of another site is told, as its own document's scripts see it.
+LANGUAGES_FRAME_SCRIPT = "parent.postMessage([navigator.languages, navigator.language], '*')"
+
+
 class LanguagesTest(DesktopCase):
-    # What pages see of the locale: navigator.languages, the Accept-Language of the home page's request,
-    # and Intl's default locale, which a locale name such as "C" would break.
+    # What pages see of the locale: navigator.languages, in the page and in a frame of another site, the
+    # Accept-Language of the home page's request, and Intl's default locale, which a locale name such as
+    # "C" would break.
     def test_pages_get_language_tags_from_the_locale(self):
         cases = [
             ({"LANG": "C.UTF-8"}, ["en-US"]),
@@ -67,21 +73,31 @@ class LanguagesTest(DesktopCase):
         for settings, expected in cases:
             with self.subTest(settings=settings):
                 world = self.world("languages")
+                world.service.route(OUTSIDE_HOST, "/languages-frame", page("frame", script=LANGUAGES_FRAME_SCRIPT))
                 kavri = start(world, {key: settings.get(key) for key in LOCALE_VARIABLES})
                 self.home(world)
-                seen = self.run_js(world, """
+                seen = self.run_js(world, f"""
+                    const frame = document.createElement("iframe");
+                    const framed = new Promise(resolve => addEventListener("message", e => {{
+                        if (e.source === frame.contentWindow) resolve(e.data);
+                    }}));
+                    frame.src = "https://{OUTSIDE_HOST}/languages-frame";
+                    document.body.append(frame);
                     return [navigator.languages, navigator.language,
+                            navigator.languages === navigator.languages && Object.isFrozen(navigator.languages),
+                            await Promise.race([framed, new Promise(resolve => setTimeout(resolve, {WAIT * 1000}))]),
                             new Intl.DateTimeFormat().resolvedOptions().locale,
-                            new Intl.DateTimeFormat(undefined, {month: "long"}).format(new Date(2026, 0, 15))];
+                            new Intl.DateTimeFormat(undefined, {{month: "long"}}).format(new Date(2026, 0, 15))];
                     """)
-                languages, language, locale, month = seen
+                languages, language, one_list, in_frame, locale, month = seen
                 home = world.service.requests_to(SERVICE_HOST, "/home")[-1]
                 header = [part.split(";")[0].strip() for part in home.headers["accept-language"].split(",")]
                 self.assertEqual(header, expected, home.headers["accept-language"])
-                # The engine tells scripts the first language only, so that the list cannot tell users
-                # apart; the whole list goes out in the header.
-                self.assertEqual((languages, language, locale), ([expected[0]], expected[0], expected[0]),
+                # Scripts are told the header's list, in its order, in every frame.
+                self.assertEqual((languages, language, locale), (expected, expected[0], expected[0]),
                                  world.story())
+                self.assertTrue(one_list, "navigator.languages is not one frozen list")
+                self.assertEqual(in_frame, [expected, expected[0]], world.story())
                 self.assertTrue(month, "Intl formatted nothing")
                 self.assertEqual(kavri.close(), 0, world.story())
 
@@ -120,12 +136,47 @@ class SizeTest(DesktopCase):
     def test_wayland_with_the_title_bar_drawn_by_the_window(self):
         for scale in (1, 2):
             with self.subTest(scale=scale):
-                world = self.world(f"size-wayland-{scale}")
-                weston = Weston(world.folder, scale)
+                name = f"size-wayland-{scale}"
+                world = self.world(name)
+                # Windowed, so that a drag can reach the window: nothing else resizes a Wayland window
+                # from outside.
+                weston = Weston(world.folder, scale, windowed=True)
                 self.addCleanup(weston.stop)
                 start(world, wayland=weston)
                 self.home(world)
                 self.assertEqual(inner_size(self, world), [1280, 820, scale], world.story())
+                # The page's area on the screen, in physical pixels: the title bar is outside it.
+                self.run_js(world, PAINT_PAGE)
+                area = []
+
+                def painted_in_full():
+                    area[:] = painted_area()
+                    return area[:2] == [1280 * scale, 820 * scale]
+                self.assertTrue(wait_until(painted_in_full, WAIT, step=0.5),
+                                f"the page on the screen: {area}\n{world.story()}")
+                width, height, x, y = area
+                # Dragging the top left corner towards the bottom right stops at the minimum.
+                weston.resize_drag((x + 20, y + 20), (x + width * 9 // 10, y + height * 9 // 10))
+                shrunk = wait_until(lambda: inner_size(self, world) == [960, 640, scale], WAIT, step=0.5)
+                self.assertTrue(shrunk, f"after shrinking: {inner_size(self, world)}\n{world.story()}")
+                subprocess.run(["import", "-window", "root", os.path.join(artefact_folder(), name + ".png")],
+                               capture_output=True)
+
+
+# The page in one colour that nothing else on the screen has; the engine has drawn it when the script
+# returns, and the compositor shows it soon after.
+PAINT_PAGE = """
+document.body.innerHTML = '<div style="position:fixed;inset:0;background:#f0f"></div>';
+await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+"""
+
+
+def painted_area():
+    """[width, height, x, y] of what is PAINT_PAGE's colour on the X screen."""
+    screen = subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True, check=True).stdout
+    box = subprocess.run(["convert", "ppm:-", "-fill", "black", "+opaque", "#ff00ff", "-format", "%@", "info:"],
+                         input=screen, capture_output=True, check=True).stdout.decode()
+    return [int(n) for n in re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", box).groups()]
 
 
 def red_pixels(ppm):

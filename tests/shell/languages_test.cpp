@@ -40,5 +40,13 @@ TEST(DictionaryNames, KeepLanguageAndRegionOnly) {
             (Tags{"de_AT", "de", "sr_RS", "ca_ES", "es_419"}));
 }
 
+// The tags are the locale's, but the script is code: whatever a tag holds stays inside its string.
+TEST(LanguagesScript, HoldsTheTagsAsOneJsonArrayInTheirOrder) {
+  const std::string script = languages_script(Tags{"de-AT", "de", "x\"]);alert(1);//\\", "\n</script>"});
+  EXPECT_NE(script.find(R"(Object.freeze(["de-AT","de","x\"]);alert(1);//\\","\n</script>"]))"),
+            std::string::npos)
+      << script;
+}
+
 }  // namespace
 }  // namespace kavri::shell

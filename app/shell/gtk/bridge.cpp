@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "shell/gtk/engine.h"
+#include "shell/gtk/languages.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/languages.h"
 #include "shell/page_bridge_script.h"
 #include "shell/page_message.h"
 
@@ -74,6 +76,9 @@ Bridge::Bridge(App::State& state, std::string label, EngineObserver& observer)
   add(webkit_user_script_new_for_world(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr,
                                        nullptr));
+  add(webkit_user_script_new(languages_script(user_language_tags()).c_str(),
+                             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   for (const Facility& facility : state_.facilities) {
     if (!facility.init_script.empty()) {
       add(webkit_user_script_new(facility.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,

@@ -16,7 +16,8 @@ namespace kavri::shell::gtk {
 
 class Bridge {
  public:
-  // A user content manager with the bridge and every facility's script, for the window `label`.
+  // A user content manager with the bridge, the user's languages and every facility's script, for the
+  // window `label`.
   Bridge(App::State& state, std::string label, EngineObserver& observer);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;

@@ -19,6 +19,8 @@ std::vector<const char*> null_terminated(const std::vector<std::string>& texts) 
   return list;
 }
 
+}  // namespace
+
 std::vector<std::string> user_language_tags() {
   std::vector<std::string_view> names;
   for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
@@ -26,8 +28,6 @@ std::vector<std::string> user_language_tags() {
   }
   return language_tags(names);
 }
-
-}  // namespace
 
 void use_user_languages(WebKitWebContext* context) {
   webkit_web_context_set_preferred_languages(context, null_terminated(user_language_tags()).data());
