@@ -580,11 +580,9 @@ def extra_checks(c, lines):
             found.append(f"no profile folder {folder}")
     if c["check"] == "assets":
         urls = [f"{ORIGIN}{path}" for path in ASSET_PATHS]
-        with tempfile.TemporaryFile() as out:
-            subprocess.run(["wine", asset_probe, *urls], env=env, stdout=out, stderr=subprocess.DEVNULL, timeout=180)
-            out.seek(0)
-            probe = out.read().decode()
-        expected = probe.replace("\r", "").splitlines()
+        expected = wine(asset_probe, *urls).replace("\r", "").splitlines()
+        if len(expected) != len(urls):
+            found.append(f"the engine-neutral handler answered {len(expected)} of {len(urls)} paths")
         answers = [line for line in lines if line.startswith("answer WebResourceRequestedArgs#")][1:]
         completes = [line for line in lines if re.fullmatch(r"Deferral#\d+\.Complete", line)]
         if len(completes) != len(urls) + 1 or len(set(completes)) != len(completes):
