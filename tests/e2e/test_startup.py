@@ -46,7 +46,6 @@ class FatalStartTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(folder, "cache", "com.pellora.kavri")),
                          "the cache folder was made although the profile could not be")
 
-
     def test_a_profile_whose_lock_file_cannot_be_opened(self):
         # Both hold for root too, for whom permissions stop nothing.
         def folder_in_its_place(lock):
