@@ -24,7 +24,7 @@ ctest --preset asan
 step "Fuzzing: the URL parser and the page message reader (half a minute each)"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target url_fuzz page_message_fuzz
-node fuzz/seed_corpus.mjs ../shared/testdata/wpt-url/urltestdata.json build/fuzz/url_corpus
+node fuzz/seed_corpus.mjs tests/url/data/urltestdata.json build/fuzz/url_corpus
 mkdir -p build/fuzz/page_message_corpus
 # Progress lines (one per new input) are dropped; a failure's report and the final figures stay.
 quiet_fuzz() { grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)|^[[:space:]]+NEW_FUNC'; }
