@@ -4,10 +4,9 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <webkit/webkit.h>
 
 #include <string>
-
-#include <webkit/webkit.h>
 
 #include "shell/gtk/fault_view.h"
 
