@@ -657,9 +657,16 @@ class Kavri:
         return found
 
     def kill(self):
+        """Ends the run as a desktop session ends it, by SIGTERM, and kills it only when it has not ended
+        within 20 s. A kill ends the engine's sandboxed processes at once, mid-report if one of them is
+        writing a sanitizer's report as it ends."""
         if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
         self.process.stdout.close()
         self._stderr.close()
 
@@ -729,6 +736,51 @@ class WindowCase:
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|: runtime error: ")
 
 
+def engine_faults():
+    """The engine's own faults that asan_engine.supp sets apart: (kind, library, thread, reason)."""
+    with open(os.path.join(HERE, "asan_engine.supp")) as f:
+        return [tuple(field.strip() for field in line.split("|", 3)) for line in f
+                if line.strip() and not line.startswith("#")]
+
+
+def engine_fault(report):
+    """The reason for which asan_engine.supp sets this one AddressSanitizer report apart, or None: its
+    kind, the library of its first frame and its thread's name as listed, its stack and its thread's
+    whole, and no frame of it in our code (the program, the page guard)."""
+    kind = re.search(r"ERROR: AddressSanitizer: (\S+)", report)
+    frames = re.findall(r"^ +#\d+ 0x[0-9a-f]+ .*$", report.split("\nThread T", 1)[0], re.M)
+    thread = re.search(r"^Thread T\d+ \((.*)\) created by", report, re.M)
+    if not kind or not frames or not thread or "==ABORTING" not in report:
+        return None
+    # Our frames: the program's and the page guard's modules (kavri...), and our sources (app/...).
+    if any(re.search(r"kavri|[ (/]app/", frame) for frame in frames):
+        return None
+    for fault_kind, library, thread_name, reason in engine_faults():
+        if kind.group(1) == fault_kind and f"/{library}+" in frames[0] and thread.group(1) == thread_name:
+            return reason
+    return None
+
+
+def sanitizer_reports(text):
+    """A run's standard error less the engine's faults that asan_engine.supp sets apart, when what is
+    left holds a sanitizer's report (else ""); and the reasons of those set apart."""
+    apart, at = [], 0
+    aborting = re.compile(r"^==\d+==ABORTING$", re.M)
+    # An AddressSanitizer report runs from its "ERROR:" line to its "ABORTING" line, or to the end.
+    for start in re.finditer(r"^==\d+==ERROR: AddressSanitizer", text, re.M):
+        if start.start() < at:
+            continue
+        end = aborting.search(text, start.start())
+        at = end.end() if end else len(text)
+        reason = engine_fault(text[start.start():at])
+        if reason:
+            apart.append((start.start(), at, reason))
+    ours = text
+    for begin, end, _ in reversed(apart):
+        ours = ours[:begin] + ours[end:]
+    return (ours if SANITIZER_REPORT.search(ours) else ""), [reason for _, _, reason in apart]
+
+
 class World:
     """Everything one group of tests runs in: a fresh certificate, the service (started unless asked
     otherwise), the proxy and a test desktop; it starts kavri-e2e runs that share its profile."""
@@ -784,8 +836,12 @@ class World:
         for number, kavri in enumerate(self.runs, 1):
             with open(kavri.stderr_path, errors="replace") as f:
                 text = f.read()
-            if SANITIZER_REPORT.search(text):
-                reports.append(f"kavri-e2e run {number}:\n{text}")
+            ours, apart = sanitizer_reports(text)
+            for reason in apart:
+                print(f"kavri-e2e run {number}: the engine's fault, set apart by asan_engine.supp: {reason}",
+                      file=sys.stderr)
+            if ours:
+                reports.append(f"kavri-e2e run {number}:\n{ours}")
         if reports:
             raise AssertionError("sanitizer reports:\n" + "\n".join(reports))
 
