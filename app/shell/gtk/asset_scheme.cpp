@@ -5,6 +5,7 @@
 
 #include "assets/asset_handler.h"
 #include "build_settings.h"
+#include "shell/asset_answer.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/gobject_ptr.h"
 
@@ -55,7 +56,8 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     shell::Engine* engine = state->engine.get();
     state->workers.post([store, engine, pending, uri = std::string(uri == nullptr ? "" : uri),
                          origin = std::string(origin == nullptr ? settings::kAssetOrigin : origin)] {
-      assets::Response answer = assets::handle_asset_request(uri, origin, *store);
+      assets::Response answer =
+          asset_answer([&] { return assets::handle_asset_request(uri, origin, *store); });
       engine->after_event([pending, answer = std::move(answer)]() mutable {
         const auto request = SchemeRequest::adopt(pending);
         try {
