@@ -12,9 +12,9 @@
 
 #include "assets/asset_handler.h"
 #include "shell/app_state.h"
-#include "shell/lifetime.h"
 #include "shell/win32/com.h"
 #include "shell/win32/engine.h"
+#include "shell/win32/lifetime.h"
 
 namespace kavri::shell::win32 {
 

@@ -10,13 +10,13 @@
 #include <utility>
 
 #include "base/text_win32.h"
-#include "shell/win32/web_window.h"
+#include "shell/win32/window.h"
 
 namespace kavri::shell {
 namespace win32 {
 
 Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
-  return WebWindow::open(state_, *this, std::move(description), std::move(start));
+  return TopLevelWindow::open(state_, *this, std::move(description), std::move(start));
 }
 
 // The loop is ready as soon as it exists: the windows are made first, then the messages flow.

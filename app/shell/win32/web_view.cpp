@@ -1,4 +1,4 @@
-#include "shell/win32/web_window.h"
+#include "shell/win32/web_view.h"
 
 #include <exception>
 #include <optional>
@@ -42,9 +42,6 @@ Result<std::wstring> profile_folder(const std::string& identifier) {
   return folder;
 }
 
-// A browser process that fails again this soon after the last recovery is not recovered from again.
-constexpr ULONGLONG kRecoveryInterval = ULONGLONG{60} * 1000;
-
 // A runtime without one of the interfaces that carry the window's settings (its user agent above all)
 // or stop the engine's own ways out of the window (external drops, external launches) cannot keep the
 // window's promises: the program does not run on it.
@@ -75,14 +72,20 @@ std::string failure(const std::string& what) {
 
 }  // namespace
 
-Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engine,
-                                                WindowDescription description, StartPage start) {
-  std::unique_ptr<WebWindow> window(new WebWindow(state, engine, std::move(description), std::move(start)));
-  if (auto frame = window->frame_.create(window->title_); !frame) {
-    return frame.error();
-  }
+WebView::WebView(App::State& state, Engine& engine, Host& host, WindowDescription description,
+                 StartPage start)
+    : state_(state),
+      engine_(engine),
+      host_(host),
+      label_(std::move(description.label)),
+      start_(std::move(start)),
+      user_agent_(to_wide(description.user_agent)),
+      on_navigation_(std::move(description.on_navigation)),
+      recovery_(engine, *this) {}
 
-  // The window exists but is not shown yet: without a runtime it is discarded unseen.
+WebView::~WebView() { close(); }
+
+Result<void> WebView::prepare() {
   auto loader = webview2_loader();
   if (!loader) {
     return loader.error();
@@ -92,46 +95,15 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
     show_missing_runtime_dialog();
     return Error{"no WebView2 Runtime is available to this user"};
   }
-  auto profile = profile_folder(state.context.config.identity.identifier);
+  auto profile = profile_folder(state_.context.config.identity.identifier);
   if (!profile) {
     return profile.error();
   }
-  window->profile_ = std::move(profile.value());
-
-  window->frame_.show();
-  std::optional<Result<void>> outcome;
-  if (auto started = window->start_web_view([&outcome](Result<void> made) { outcome = std::move(made); });
-      !started) {
-    return started.error();
-  }
-  // The engine answers through this loop.
-  if (auto ran = run_messages_until([&outcome] { return outcome.has_value(); }); !ran) {
-    return ran.error();
-  }
-  if (!*outcome) {
-    return outcome->error();
-  }
-  // Closed by the user while its web view was being made: nothing to keep.
-  if (!window->frame_.is_open()) {
-    return std::unique_ptr<Window>();
-  }
-  return std::unique_ptr<Window>(std::move(window));
+  profile_ = std::move(profile.value());
+  return {};
 }
 
-WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription description, StartPage start)
-    : state_(state),
-      engine_(engine),
-      label_(std::move(description.label)),
-      start_(std::move(start)),
-      title_(to_wide(description.title)),
-      user_agent_(to_wide(description.user_agent)),
-      on_navigation_(std::move(description.on_navigation)),
-      frame_(*this, description.inner_size, description.min_inner_size, state.context.default_window_icon) {}
-
-// The web view goes before the window that holds it.
-WebWindow::~WebWindow() { close_web_view(); }
-
-Result<void> WebWindow::start_web_view(Done done) {
+Result<void> WebView::start(Done done) {
   const auto finish = std::make_shared<Done>(std::move(done));
   starting_ = finish;
   const auto fail = [](HRESULT result) {
@@ -142,13 +114,13 @@ Result<void> WebWindow::start_web_view(Done done) {
       std::exchange(*finish, nullptr)(std::move(outcome));
     }
   };
-  const Lifetime<WebWindow>::Lease lease = lifetime_.lease();
+  const Lifetime<WebView>::Lease lease = lifetime_.lease();
   const auto on_controller_created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                                   HRESULT, ICoreWebView2Controller*>(
       [lease, finish, end, fail](HRESULT result, ICoreWebView2Controller* controller) {
         try {
-          WebWindow* self = Lifetime<WebWindow>::find(lease);
-          if (self == nullptr || !self->frame_.is_open() || self->starting_ != finish) {
+          WebView* self = Lifetime<WebView>::find(lease);
+          if (self == nullptr || !self->host_.is_open() || self->starting_ != finish) {
             // The window was closed, or its web view is being made again, meanwhile: this one goes.
             if (SUCCEEDED(result) && controller != nullptr) {
               controller->Close();
@@ -169,15 +141,15 @@ Result<void> WebWindow::start_web_view(Done done) {
                    ICoreWebView2Environment*>([lease, finish, end, fail, on_controller_created](
                                                   HRESULT result, ICoreWebView2Environment* environment) {
         try {
-          WebWindow* self = Lifetime<WebWindow>::find(lease);
-          if (self == nullptr || !self->frame_.is_open() || self->starting_ != finish) {
+          WebView* self = Lifetime<WebView>::find(lease);
+          if (self == nullptr || !self->host_.is_open() || self->starting_ != finish) {
             end(Result<void>());
           } else if (FAILED(result) || environment == nullptr) {
             end(fail(FAILED(result) ? result : E_FAIL));
           } else {
             self->environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
             if (const HRESULT created = self->environment_->CreateCoreWebView2Controller(
-                    self->frame_.handle(), on_controller_created.get());
+                    self->host_.handle(), on_controller_created.get());
                 FAILED(created)) {
               end(fail(created));
             }
@@ -198,8 +170,7 @@ Result<void> WebWindow::start_web_view(Done done) {
 
 // The first document waits for the page scripts: one that starts before their completion may load
 // without the bridge and the link interceptor.
-Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
-                                      const std::shared_ptr<Done>& done) {
+Result<void> WebView::on_controller(ICoreWebView2Controller* controller, const std::shared_ptr<Done>& done) {
   const auto fail = [](const char* what, HRESULT result) {
     return Error{std::string(what) + ": " + system_error_text(static_cast<DWORD>(result))};
   };
@@ -240,7 +211,7 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
   c4.value()->put_AllowExternalDrop(FALSE);
 
   add_handlers(v18.value());
-  fit_web_view();
+  fit();
   controller_->put_IsVisible(TRUE);
   controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   bridge_->add_scripts([lease = lifetime_.lease(), done, fail](const Result<void>& added) {
@@ -250,8 +221,8 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
       }
     };
     try {
-      if (WebWindow* self = Lifetime<WebWindow>::find(lease);
-          self != nullptr && self->frame_.is_open() && self->starting_ == done && self->web_view_) {
+      if (WebView* self = Lifetime<WebView>::find(lease);
+          self != nullptr && self->host_.is_open() && self->starting_ == done && self->web_view_) {
         if (!added) {
           end(added.error());
           return;
@@ -271,167 +242,64 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
   return {};
 }
 
-// Each handler's token is kept, so that closing removes every handler before the engine goes.
-void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
-  web_view_18_ = web_view_18;
-  web_view_->add_NavigationStarting(
-      make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                   ICoreWebView2NavigationStartingEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) noexcept {
-            // Fails closed: a decision that cannot be made cancels.
-            bool allowed = false;
-            try {
-              CoString uri;
-              if (SUCCEEDED(args->get_Uri(uri.put()))) {
-                const auto target = url::parse(to_utf8(uri.str()));
-                // What the parser cannot read, the engine could not sensibly load either.
-                allowed = target && (!on_navigation_ || on_navigation_(*target));
-              }
-            } catch (...) {
-              allowed = false;
-            }
-            args->put_Cancel(allowed ? FALSE : TRUE);
-            return S_OK;
-          })
-          .get(),
-      &tokens_.navigation_starting);
-  // Handled, with no window: nothing opens, nothing is handed off, the window stays.
-  web_view_->add_NewWindowRequested(
-      make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                   ICoreWebView2NewWindowRequestedEventArgs*>(
-          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) noexcept {
-            args->put_Handled(TRUE);
-            return S_OK;
-          })
-          .get(),
-      &tokens_.new_window_requested);
-  // Whatever frame asks to launch an outside application: the allow-list's hand-off is the only way out
-  // of the window.
-  web_view_18_->add_LaunchingExternalUriScheme(
-      make_handler<ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
-                   ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(
-          [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) noexcept {
-            args->put_Cancel(TRUE);
-            return S_OK;
-          })
-          .get(),
-      &tokens_.launching_external_uri_scheme);
-  web_view_->add_ProcessFailed(
-      make_handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-                   ICoreWebView2ProcessFailedEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) noexcept {
-            COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-            if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) {
-              on_process_failed(kind);
-            }
-            return S_OK;
-          })
-          .get(),
-      &tokens_.process_failed);
-
+void WebView::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
+  gate_ = std::make_unique<NavigationGate>(web_view_18, on_navigation_);
+  recovery_.watch(web_view_.get());
   bridge_ = std::make_unique<Bridge>(state_, engine_, web_view_.get(), label_);
   asset_scheme_ =
       std::make_unique<AssetScheme>(state_, engine_, environment_.get(), web_view_.get(), start_.origin);
 }
 
-// Once the browser process is gone, the web view and every object of its environment are closed for
-// good: the window makes them again, from the environment on, outside the engine's event. A new render
-// process shows the engine's error page by itself, and the user's reload recovers from it; nothing is
-// reloaded here, so that a page that keeps failing does not reload in a loop.
-// A recovery that cannot even start would leave the window blank: the program ends instead.
-void WebWindow::on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) noexcept {
-  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-    return;
-  }
-  try {
-    engine_.main_thread().post([lease = lifetime_.lease()] {
-      try {
-        if (WebWindow* self = Lifetime<WebWindow>::find(lease); self != nullptr && self->frame_.is_open()) {
-          self->recover();
-        }
-      } catch (...) {
-        fatal(failure("cannot make the web view again after its browser process failed"));
-      }
-    });
-  } catch (...) {
-    fatal(failure("cannot make the web view again after its browser process failed"));
-  }
+bool WebView::is_being_made() const { return starting_ && *starting_; }
+
+Result<void> WebView::remake(Done done) {
+  close();
+  return start(std::move(done));
 }
 
-// A failure soon after the last recovery, or one that cannot be recovered from, ends the program: the
-// window would only stay blank.
-void WebWindow::recover() {
-  const ULONGLONG now = GetTickCount64();
-  if (recovered_at_ && now - *recovered_at_ < kRecoveryInterval) {
-    fatal("the web engine's browser process failed again soon after the last recovery");
-  }
-  if (starting_ && *starting_) {
-    fatal("the web engine's browser process failed while the web view was being made");
-  }
-  recovered_at_ = now;
-  close_web_view();
-  const auto made = start_web_view([](const Result<void>& outcome) {
-    if (!outcome) {
-      fatal("cannot make the web view again after its browser process failed: " + outcome.error().message);
-    }
-  });
-  if (!made) {
-    fatal("cannot make the web view again after its browser process failed: " + made.error().message);
-  }
-}
-
-// Handlers first, then the engine: the bridge and the asset scheme let go of the web view (a request
-// still waiting for its answer is dropped unanswered) before the controller closes it.
-void WebWindow::close_web_view() {
-  if (web_view_18_) {
-    web_view_->remove_NavigationStarting(tokens_.navigation_starting);
-    web_view_->remove_NewWindowRequested(tokens_.new_window_requested);
-    web_view_18_->remove_LaunchingExternalUriScheme(tokens_.launching_external_uri_scheme);
-    web_view_->remove_ProcessFailed(tokens_.process_failed);
-  }
+// Handlers first, then the engine: the gate, the recovery, the bridge and the asset scheme let go of the web
+// view (a request still waiting for its answer is dropped unanswered) before the controller closes it.
+void WebView::close() {
+  gate_.reset();
+  recovery_.unwatch();
   bridge_.reset();
   asset_scheme_.reset();
   if (controller_) {
     controller_->Close();
   }
-  web_view_18_ = nullptr;
   web_view_ = nullptr;
   controller_ = nullptr;
   environment_ = nullptr;
 }
 
-void WebWindow::fit_web_view() {
+void WebView::fit() {
   if (!controller_) {
     return;
   }
-  controller_->put_Bounds(frame_.client_area());
+  controller_->put_Bounds(host_.client_area());
 }
 
-void WebWindow::resized(bool minimised) {
+void WebView::resized(bool minimised) {
   if (controller_) {
     // Hidden while minimised, so that the engine stops drawing.
     controller_->put_IsVisible(minimised ? FALSE : TRUE);
     if (!minimised) {
-      fit_web_view();
+      fit();
     }
   }
 }
 
 // The engine places its pop-ups (menus, pickers) after the window.
-void WebWindow::moved() {
+void WebView::moved() {
   if (controller_) {
     controller_->NotifyParentWindowPositionChanged();
   }
 }
 
-void WebWindow::focused() {
+void WebView::focused() {
   if (controller_) {
     controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
 }
-
-// Ends this object. Closed while its web view is made, it is not among the windows yet, and open sees
-// it closed.
-void WebWindow::destroyed() { state_.window_closed(label_); }
 
 }  // namespace kavri::shell::win32
