@@ -1,4 +1,5 @@
-// The hand-off on Windows: ShellExecuteExW with the handler's default verb, as Explorer opens a URL.
+// The hand-off on Windows: ShellExecuteExW with the handler's default verb, as Explorer opens a URL. The
+// system's own box, when the scheme has no handler, belongs to the window the user is in.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -17,8 +18,10 @@ Result<void> hand_off_url(const std::string& url, const std::optional<std::strin
   const std::wstring file = program ? to_wide(*program) : text;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = 0;
-  info.hwnd = nullptr;
+  // The launch is done before the call returns, so that a link handed off just before the program ends
+  // is not lost with it.
+  info.fMask = SEE_MASK_NOASYNC;
+  info.hwnd = GetActiveWindow();
   info.lpVerb = nullptr;
   info.lpFile = file.c_str();
   info.lpParameters = program ? text.c_str() : nullptr;

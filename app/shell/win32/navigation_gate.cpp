@@ -5,9 +5,8 @@
 
 namespace kavri::shell::win32 {
 
-NavigationGate::NavigationGate(const ComPtr<ICoreWebView2_18>& web_view, NavigationHandler& on_navigation)
-    : web_view_(web_view), on_navigation_(on_navigation) {
-  web_view_->add_NavigationStarting(
+Result<void> NavigationGate::attach() {
+  const HRESULT starting = web_view_->add_NavigationStarting(
       make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                    ICoreWebView2NavigationStartingEventArgs*>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) noexcept {
@@ -27,9 +26,12 @@ NavigationGate::NavigationGate(const ComPtr<ICoreWebView2_18>& web_view, Navigat
             return S_OK;
           })
           .get(),
-      &navigation_starting_);
+      navigation_starting_.put());
+  if (!navigation_starting_.hold(starting)) {
+    return handler_failure("NavigationStarting", starting);
+  }
   // Handled, with no window: nothing opens, nothing is handed off, the window stays.
-  web_view_->add_NewWindowRequested(
+  const HRESULT new_window = web_view_->add_NewWindowRequested(
       make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                    ICoreWebView2NewWindowRequestedEventArgs*>(
           [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) noexcept {
@@ -37,10 +39,13 @@ NavigationGate::NavigationGate(const ComPtr<ICoreWebView2_18>& web_view, Navigat
             return S_OK;
           })
           .get(),
-      &new_window_requested_);
+      new_window_requested_.put());
+  if (!new_window_requested_.hold(new_window)) {
+    return handler_failure("NewWindowRequested", new_window);
+  }
   // Whatever frame asks to launch an outside application: the allow-list's hand-off is the only way out
   // of the window.
-  web_view_->add_LaunchingExternalUriScheme(
+  const HRESULT launching = web_view_->add_LaunchingExternalUriScheme(
       make_handler<ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
                    ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(
           [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) noexcept {
@@ -48,13 +53,23 @@ NavigationGate::NavigationGate(const ComPtr<ICoreWebView2_18>& web_view, Navigat
             return S_OK;
           })
           .get(),
-      &launching_external_uri_scheme_);
+      launching_external_uri_scheme_.put());
+  if (!launching_external_uri_scheme_.hold(launching)) {
+    return handler_failure("LaunchingExternalUriScheme", launching);
+  }
+  return {};
 }
 
 NavigationGate::~NavigationGate() {
-  web_view_->remove_NavigationStarting(navigation_starting_);
-  web_view_->remove_NewWindowRequested(new_window_requested_);
-  web_view_->remove_LaunchingExternalUriScheme(launching_external_uri_scheme_);
+  if (navigation_starting_) {
+    web_view_->remove_NavigationStarting(*navigation_starting_);
+  }
+  if (new_window_requested_) {
+    web_view_->remove_NewWindowRequested(*new_window_requested_);
+  }
+  if (launching_external_uri_scheme_) {
+    web_view_->remove_LaunchingExternalUriScheme(*launching_external_uri_scheme_);
+  }
 }
 
 }  // namespace kavri::shell::win32

@@ -5,6 +5,7 @@
 
 #include <webview2_sdk.h>
 
+#include "base/result.h"
 #include "shell/shell.h"
 #include "shell/win32/com.h"
 
@@ -12,9 +13,12 @@ namespace kavri::shell::win32 {
 
 class NavigationGate {
  public:
-  // Decides `web_view`'s navigations with `on_navigation`, which outlives the gate.
-  NavigationGate(const ComPtr<ICoreWebView2_18>& web_view, NavigationHandler& on_navigation);
-  // Every handler goes with the gate.
+  // Will decide `web_view`'s navigations with `on_navigation`, which outlives the gate.
+  NavigationGate(const ComPtr<ICoreWebView2_18>& web_view, NavigationHandler& on_navigation)
+      : web_view_(web_view), on_navigation_(on_navigation) {}
+  // Adds the handlers. A web view that lacks one must not load anything: the error is the window's end.
+  Result<void> attach();
+  // Every handler added goes with the gate.
   ~NavigationGate();
   NavigationGate(const NavigationGate&) = delete;
   NavigationGate& operator=(const NavigationGate&) = delete;
@@ -22,9 +26,9 @@ class NavigationGate {
  private:
   ComPtr<ICoreWebView2_18> web_view_;
   NavigationHandler& on_navigation_;
-  EventRegistrationToken navigation_starting_{};
-  EventRegistrationToken new_window_requested_{};
-  EventRegistrationToken launching_external_uri_scheme_{};
+  EventToken navigation_starting_;
+  EventToken new_window_requested_;
+  EventToken launching_external_uri_scheme_;
 };
 
 }  // namespace kavri::shell::win32

@@ -1,11 +1,13 @@
 // What a window does when a process of its web engine fails: once the browser process is gone, the web
-// view is made again, unless that cannot help.
+// view is made again, unless that cannot help; then the user is told, and the program ends. A page whose
+// renderer stops answering is the view's to tell the user about.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <webview2_sdk.h>
 
@@ -23,6 +25,10 @@ class Recovery {
    public:
     // Its web view is being made, and has not answered yet.
     virtual bool is_being_made() const = 0;
+    // The window that holds it.
+    virtual HWND window() const = 0;
+    // Its page has not answered for a while; the engine says so again every few seconds until it does.
+    virtual void not_responding() = 0;
     // Closes the web view and starts making it again; `done` as for a new one.
     virtual Result<void> remake(std::function<void(Result<void>)> done) = 0;
 
@@ -36,17 +42,18 @@ class Recovery {
   Recovery& operator=(const Recovery&) = delete;
 
   // Hears the process failures of `web_view`, until unwatch.
-  void watch(ICoreWebView2* web_view);
+  Result<void> watch(ICoreWebView2* web_view);
   void unwatch();
 
  private:
-  void on_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) noexcept;
-  void recover();
+  void on_failed(ICoreWebView2ProcessFailedEventArgs* args) noexcept;
+  void recover(const std::string& cause);
+  void give_up(std::string report);
 
   Engine& engine_;
   View& view_;
   ComPtr<ICoreWebView2> web_view_;
-  EventRegistrationToken token_{};
+  EventToken token_;
   // When the web view was last made again after its browser process had gone.
   std::optional<ULONGLONG> recovered_at_;
   Lifetime<Recovery> lifetime_{this};

@@ -19,6 +19,9 @@
 namespace kavri::shell::win32 {
 namespace {
 
+// The launcher page's own background (src/index.html).
+constexpr COREWEBVIEW2_COLOR kLauncherBackground{.A = 255, .R = 0xf6, .G = 0xf7, .B = 0xf5};
+
 constexpr wchar_t kBrowserArguments[] =
     L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
     L"--autoplay-policy=no-user-gesture-required";
@@ -148,8 +151,7 @@ Result<void> WebView::start(Done done) {
             end(fail(FAILED(result) ? result : E_FAIL));
           } else {
             self->environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
-            if (const HRESULT created = self->environment_->CreateCoreWebView2Controller(
-                    self->host_.handle(), on_controller_created.get());
+            if (const HRESULT created = self->create_controller(on_controller_created.get());
                 FAILED(created)) {
               end(fail(created));
             }
@@ -210,9 +212,12 @@ Result<void> WebView::on_controller(ICoreWebView2Controller* controller, const s
   // The shell takes outside drops itself: the engine's own external drop stays off.
   c4.value()->put_AllowExternalDrop(FALSE);
 
-  add_handlers(v18.value());
+  if (auto added = add_handlers(v18.value()); !added) {
+    return added.error();
+  }
   fit();
-  controller_->put_IsVisible(TRUE);
+  // A view made again while the window is minimised stays hidden, as the window's own does.
+  controller_->put_IsVisible(host_.is_minimised() ? FALSE : TRUE);
   controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   bridge_->add_scripts([lease = lifetime_.lease(), done, fail](const Result<void>& added) {
     const auto end = [&done](Result<void> outcome) {
@@ -242,15 +247,66 @@ Result<void> WebView::on_controller(ICoreWebView2Controller* controller, const s
   return {};
 }
 
-void WebView::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
+// A web view without one of its handlers would load with a part of its guard missing: it is not used.
+Result<void> WebView::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
   gate_ = std::make_unique<NavigationGate>(web_view_18, on_navigation_);
-  recovery_.watch(web_view_.get());
+  if (auto attached = gate_->attach(); !attached) {
+    return attached;
+  }
+  if (auto watched = recovery_.watch(web_view_.get()); !watched) {
+    return watched;
+  }
   bridge_ = std::make_unique<Bridge>(state_, engine_, web_view_.get(), label_);
+  if (auto attached = bridge_->attach(); !attached) {
+    return attached;
+  }
   asset_scheme_ =
       std::make_unique<AssetScheme>(state_, engine_, environment_.get(), web_view_.get(), start_.origin);
+  return asset_scheme_->attach();
+}
+
+// The controller with the launcher's background from its start, so that no white shows before the
+// launcher's first paint; a runtime without controller options makes it with the engine's default.
+HRESULT WebView::create_controller(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  const auto environment_10 = environment_.as<ICoreWebView2Environment10>();
+  ComPtr<ICoreWebView2ControllerOptions> options;
+  if (!environment_10 || FAILED(environment_10->CreateCoreWebView2ControllerOptions(options.put())) ||
+      !options) {
+    return environment_->CreateCoreWebView2Controller(host_.handle(), handler);
+  }
+  if (const auto options_3 = options.as<ICoreWebView2ControllerOptions3>()) {
+    options_3->put_DefaultBackgroundColor(kLauncherBackground);
+  }
+  return environment_10->CreateCoreWebView2ControllerWithOptions(host_.handle(), options.get(), handler);
 }
 
 bool WebView::is_being_made() const { return starting_ && *starting_; }
+
+// The notice, and one script that runs once the page answers again, which takes the notice away.
+void WebView::not_responding() {
+  notice_.show(host_.handle());
+  if (probing_ || !web_view_) {
+    return;
+  }
+  const auto answered = make_handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
+      [lease = lifetime_.lease(), probed = web_view_.get()](HRESULT, LPCWSTR) {
+        if (WebView* self = Lifetime<WebView>::find(lease);
+            self != nullptr && self->web_view_.get() == probed) {
+          self->probing_ = false;
+          self->notice_.hide();
+        }
+        return S_OK;
+      });
+  probing_ = SUCCEEDED(web_view_->ExecuteScript(L"0", answered.get()));
+}
+
+// The page that was shown, loaded again through the navigation gate.
+void WebView::reload() {
+  notice_.hide();
+  if (web_view_) {
+    web_view_->Reload();
+  }
+}
 
 Result<void> WebView::remake(Done done) {
   close();
@@ -260,6 +316,8 @@ Result<void> WebView::remake(Done done) {
 // Handlers first, then the engine: the gate, the recovery, the bridge and the asset scheme let go of the web
 // view (a request still waiting for its answer is dropped unanswered) before the controller closes it.
 void WebView::close() {
+  notice_.hide();
+  probing_ = false;
   gate_.reset();
   recovery_.unwatch();
   bridge_.reset();

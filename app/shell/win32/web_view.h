@@ -1,6 +1,6 @@
 // A window's web view: its environment and profile folder, its controller and settings, the page
 // scripts, and the parts that take its events (the navigation gate, the bridge, the asset origin, the
-// recovery from a failed process). The window around it is TopLevelWindow.
+// recovery from a failed process). The window around it is Window.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,7 @@
 #include "shell/win32/engine.h"
 #include "shell/win32/lifetime.h"
 #include "shell/win32/navigation_gate.h"
+#include "shell/win32/not_responding.h"
 #include "shell/win32/recovery.h"
 
 namespace kavri::shell::win32 {
@@ -61,11 +62,15 @@ class WebView final : private Recovery::View {
 
  private:
   Result<void> on_controller(ICoreWebView2Controller* controller, const std::shared_ptr<Done>& done);
-  void add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18);
+  Result<void> add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18);
+  HRESULT create_controller(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
   void close();
   void fit();
 
   bool is_being_made() const override;
+  HWND window() const override { return host_.handle(); }
+  void not_responding() override;
+  void reload();
   Result<void> remake(Done done) override;
 
   App::State& state_;
@@ -83,6 +88,9 @@ class WebView final : private Recovery::View {
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<AssetScheme> asset_scheme_;
   Recovery recovery_;
+  NotRespondingNotice notice_{[this] { reload(); }};
+  // A script sent to a page that does not answer, whose completion says it answers again.
+  bool probing_ = false;
   // The completion of a web view being made, until it is called.
   std::shared_ptr<Done> starting_;
   Lifetime<WebView> lifetime_{this};

@@ -36,10 +36,9 @@ void register_window_class(WNDPROC procedure) {
 
 }  // namespace
 
-Result<std::unique_ptr<Window>> TopLevelWindow::open(App::State& state, Engine& engine,
-                                                     WindowDescription description, StartPage start) {
-  std::unique_ptr<TopLevelWindow> window(
-      new TopLevelWindow(state, engine, std::move(description), std::move(start)));
+Result<std::unique_ptr<shell::Window>> Window::open(App::State& state, Engine& engine,
+                                                    WindowDescription description, StartPage start) {
+  std::unique_ptr<Window> window(new Window(state, engine, std::move(description), std::move(start)));
   if (auto made = window->create(); !made) {
     return made.error();
   }
@@ -62,13 +61,12 @@ Result<std::unique_ptr<Window>> TopLevelWindow::open(App::State& state, Engine& 
   }
   // Closed by the user while its web view was being made: nothing to keep.
   if (!window->is_open()) {
-    return std::unique_ptr<Window>();
+    return std::unique_ptr<shell::Window>();
   }
-  return std::unique_ptr<Window>(std::move(window));
+  return std::unique_ptr<shell::Window>(std::move(window));
 }
 
-TopLevelWindow::TopLevelWindow(App::State& state, Engine& engine, WindowDescription description,
-                               StartPage start)
+Window::Window(App::State& state, Engine& engine, WindowDescription description, StartPage start)
     : state_(state),
       label_(description.label),
       title_(to_wide(description.title)),
@@ -79,14 +77,14 @@ TopLevelWindow::TopLevelWindow(App::State& state, Engine& engine, WindowDescript
 
 // The web view, then the window and its icons, go with their members; the window's last messages go to
 // the default procedure.
-TopLevelWindow::~TopLevelWindow() {
+Window::~Window() {
   if (window_) {
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
   }
 }
 
-Result<void> TopLevelWindow::create() {
-  register_window_class(&TopLevelWindow::procedure);
+Result<void> Window::create() {
+  register_window_class(&Window::procedure);
   window_.reset(CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
                                 nullptr));
@@ -103,14 +101,14 @@ Result<void> TopLevelWindow::create() {
   return {};
 }
 
-void TopLevelWindow::show() {
+void Window::show() {
   ShowWindow(window_.get(), SW_SHOWNORMAL);
   SetForegroundWindow(window_.get());
 }
 
-bool TopLevelWindow::is_minimised() const { return IsIconic(window_.get()) != FALSE; }
+bool Window::is_minimised() const { return IsIconic(window_.get()) != FALSE; }
 
-RECT TopLevelWindow::client_area() const {
+RECT Window::client_area() const {
   RECT client{};
   GetClientRect(window_.get(), &client);
   return client;
@@ -120,7 +118,7 @@ RECT TopLevelWindow::client_area() const {
 // The context's image is the executable's icon group at the system's size; each icon here is the group's
 // own image of its size, so that a size the group holds is never scaled from another. The old ones go
 // once the window shows the new.
-void TopLevelWindow::set_icons(UINT dpi) {
+void Window::set_icons(UINT dpi) {
   if (!icon_) {
     return;
   }
@@ -136,7 +134,7 @@ void TopLevelWindow::set_icons(UINT dpi) {
   }
 }
 
-LRESULT TopLevelWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
       web_view_.resized(wparam == SIZE_MINIMIZED);
@@ -190,9 +188,9 @@ LRESULT TopLevelWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpara
 
 // A message that fails leaves the window and its web view in a state nothing knows: the program does
 // not go on from it.
-LRESULT CALLBACK TopLevelWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+LRESULT CALLBACK Window::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's user data holds this object's address.
-  auto* self = reinterpret_cast<TopLevelWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) {
     return DefWindowProcW(window, message, wparam, lparam);
   }

@@ -19,17 +19,17 @@
 
 namespace kavri::shell::win32 {
 
-class TopLevelWindow final : public Window, private WebView::Host {
+class Window final : public shell::Window, private WebView::Host {
  public:
   // Makes the window, then its web view on the start page, and shows it. Runs the message loop until
   // the engine has answered, so that a failure comes back here; the window is discarded then. Empty
   // when the user closed the window meanwhile.
-  static Result<std::unique_ptr<Window>> open(App::State& state, Engine& engine,
-                                              WindowDescription description, StartPage start);
-  ~TopLevelWindow() override;
+  static Result<std::unique_ptr<shell::Window>> open(App::State& state, Engine& engine,
+                                                     WindowDescription description, StartPage start);
+  ~Window() override;
 
  private:
-  TopLevelWindow(App::State& state, Engine& engine, WindowDescription description, StartPage start);
+  Window(App::State& state, Engine& engine, WindowDescription description, StartPage start);
 
   // Makes the window, placed by the system and sized once its monitor, and so its DPI, is known; it is
   // not shown yet.
