@@ -688,12 +688,14 @@ def extra_checks(c, lines):
                     (w.group(1), reason, json.loads(w.group(2)), w.group(3)):
                 found.append(f"{url}: answered {answer_line[:160]}..., the handler says {want[:160]}...")
     if c["check"] == "one-box-at-a-time":
+        # The step looks again while no box is up yet: each look closes the boxes it finds up at once.
         steps = [at for at, line in enumerate(lines) if line.startswith("step ")] + [len(lines)]
         for start, end in zip(steps, steps[1:]):
-            if lines[start] == "step dismiss-dialog":
-                boxes = [line for line in lines[start:end] if line.startswith("dialog ")]
-                if len(boxes) != 1:
-                    found.append(f"{len(boxes)} boxes up at once: {boxes}")
+            boxes = [line for line in lines[start:end] if line.startswith("dialog ")]
+            if lines[start] == "step dismiss-dialog" and len(boxes) > 1:
+                found.append(f"{len(boxes)} boxes up at once: {boxes}")
+        if sum(line.startswith("dialog ") for line in lines) != 2:
+            found.append("not one box for each of the two links")
     if c["check"] == "one-navigate":
         navigations = [line for line in lines if line.startswith("WebView#1.Navigate ")]
         if len(navigations) != 1:
