@@ -16,7 +16,7 @@
 #include "shell/gtk/languages.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/render_path.h"
-#include "shell/gtk/web_window.h"
+#include "shell/gtk/window.h"
 
 namespace kavri::shell {
 namespace gtk {
@@ -57,7 +57,7 @@ Result<std::string> make_folder(std::string path) {
 void on_download_started(WebKitNetworkSession* /*session*/, WebKitDownload* download,
                          gpointer /*data*/) noexcept {
   try {
-    if (WebWindow* window = WebWindow::of(webkit_download_get_web_view(download)); window != nullptr) {
+    if (Window* window = Window::of(webkit_download_get_web_view(download)); window != nullptr) {
       window->take_download(download);
       return;
     }
@@ -157,8 +157,12 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   if (!cache) {
     return cache.error();
   }
-  network_session_ = GObjectPtr<WebKitNetworkSession>::adopt(
+  auto session = GObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(data.value().c_str(), cache.value().c_str()));
+  if (auto trusted = trust_test_certificate(session.get()); !trusted) {
+    return trusted.error();
+  }
+  network_session_ = std::move(session);
   const GText cookies(g_build_filename(data.value().c_str(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(
       webkit_network_session_get_cookie_manager(network_session_.get()), cookies.get(),
@@ -169,12 +173,30 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   const GText decisions(g_build_filename(data.value().c_str(), "permissions", nullptr));
   site_decisions_path_ = decisions.get();
   share_notification_decisions(web_context_.get(), site_decisions_path_);
-  observer().network_session_created(network_session_.get());
   return network_session_.get();
 }
 
-Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
-  return WebWindow::open(state_, *this, std::move(description), std::move(start));
+Result<std::unique_ptr<shell::Window>> Engine::open_window(WindowDescription description, StartPage start) {
+  return Window::open(state_, *this, std::move(description), std::move(start));
+}
+
+Result<void> Engine::trust_test_certificate(WebKitNetworkSession* session) const {
+  const TestSettings& test = state_.test_settings;
+  if (test.trusted_certificate.empty()) {
+    return {};
+  }
+  GError* error = nullptr;
+  const auto certificate = GObjectPtr<GTlsCertificate>::adopt(
+      g_tls_certificate_new_from_file(test.trusted_certificate.c_str(), &error));
+  if (!certificate) {
+    Error failure{"cannot read the certificate " + test.trusted_certificate + ": " + error->message};
+    g_error_free(error);
+    return failure;
+  }
+  for (const std::string& host : test.trusted_hosts) {
+    webkit_network_session_allow_tls_certificate_for_host(session, certificate.get(), host.c_str());
+  }
+  return {};
 }
 
 void Engine::check_spelling() {
@@ -217,15 +239,16 @@ Result<void> Engine::run(std::function<void()> ready) {
 // The application ends by itself once its last window is gone; this also ends a loop that has none yet.
 void Engine::quit() { g_application_quit(G_APPLICATION(application_.get())); }
 
+// An idle source of the default context, which GLib lets any thread add; on the main thread too it
+// waits for the loop's next turn, never running inside the signal being handled.
 void Engine::after_event(std::function<void()> task) {
-  // Not post_to_main: on the main thread it would run the task at once, inside the signal.
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       +[](gpointer data) noexcept -> gboolean {
         try {
           (*static_cast<std::function<void()>*>(data))();
         } catch (...) {
-          // A task that fails is dropped, as a failed hand-off is.
+          fatal("a task handed to the main thread failed");
         }
         return G_SOURCE_REMOVE;
       },

@@ -20,12 +20,6 @@
 
 namespace kavri::shell::gtk {
 
-// The isolated script world of the command bridge: pages cannot run code in it.
-inline constexpr char kBridgeWorld[] = "kavri-bridge";
-
-// Where a web view keeps its window origin, for the asset scheme's answers.
-inline constexpr char kOriginKey[] = "kavri-window-origin";
-
 class Engine final : public shell::Engine {
  public:
   explicit Engine(App::State& state) : state_(state), profile_(observer()) {}
@@ -37,10 +31,9 @@ class Engine final : public shell::Engine {
   // SIGTERM, SIGHUP and SIGINT end the program with status 0 from here on, until the engine goes.
   Result<void> start();
 
-  Result<std::unique_ptr<Window>> open_window(WindowDescription description, StartPage start) override;
+  Result<std::unique_ptr<shell::Window>> open_window(WindowDescription description, StartPage start) override;
   Result<void> run(std::function<void()> ready) override;
   void quit() override;
-  // From the main loop, after the signal being handled has had its answer; in the order posted.
   void after_event(std::function<void()> task) override;
 
   GtkApplication* application() const { return application_.get(); }
@@ -58,6 +51,8 @@ class Engine final : public shell::Engine {
 
  private:
   static gboolean on_end_signal(gpointer self) noexcept;
+  // The test build's certificate, trusted by the session for its hosts.
+  Result<void> trust_test_certificate(WebKitNetworkSession* session) const;
 
   App::State& state_;
   EngineObserver unobserved_;

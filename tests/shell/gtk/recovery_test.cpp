@@ -1,17 +1,12 @@
-// The engine's load errors as the faults the window names, and the words it shows for each. The network
-// errors that the end-to-end service cannot make (a name that does not resolve, a time-out) are here.
-#include "shell/fault.h"
+// The engine's load errors as the faults the window names. The network errors that the end-to-end
+// service cannot make (a name that does not resolve, a time-out) are here.
+#include "shell/gtk/recovery.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-
-#include <string>
-
 #include <webkit/webkit.h>
 
-#include "shell/gtk/fault_view.h"
-
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 namespace {
 
 struct ErrorCase {
@@ -43,22 +38,5 @@ TEST(FaultTest, EngineErrorsNameTheirFault) {
   EXPECT_EQ(gtk::fault_of(nullptr), Fault::kOther);
 }
 
-TEST(FaultTest, EveryViewNamesWhatHappenedAndOffersOneWayBack) {
-  for (const Fault fault :
-       {Fault::kPageCrashed, Fault::kPageOutOfMemory, Fault::kRefused, Fault::kCutOff, Fault::kNotFound,
-        Fault::kTimedOut, Fault::kCertificate, Fault::kEmptyError, Fault::kOther}) {
-    const FaultText text = describe(fault, "books.example", 503);
-    EXPECT_FALSE(text.heading.empty());
-    EXPECT_FALSE(text.detail.empty());
-    const bool crashed = fault == Fault::kPageCrashed || fault == Fault::kPageOutOfMemory;
-    EXPECT_EQ(text.action, crashed ? "Reload" : "Try again");
-    // A failed load names the host it tried; an ended process is about the page, whatever its host.
-    EXPECT_EQ((text.heading + text.detail).find("books.example") != std::string::npos, !crashed)
-        << text.heading;
-  }
-  EXPECT_EQ(describe(Fault::kEmptyError, "books.example", 500).detail,
-            "The service answered 500 and sent nothing to show.");
-}
-
 }  // namespace
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

@@ -15,7 +15,6 @@
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/gtk/engine.h"
-#include "shell/gtk/fault_view.h"
 #include "shell/gtk/features/downloads.h"
 #include "shell/gtk/features/find_bar.h"
 #include "shell/gtk/features/site_prompt.h"
@@ -25,26 +24,23 @@
 
 namespace kavri::shell::gtk {
 
-class WebWindow final : public Window, WebView::Frame {
+class Window final : public shell::Window {
  public:
   // Builds the window and its web view on the start page and shows it.
-  static Result<std::unique_ptr<Window>> open(App::State& state, Engine& engine,
-                                              WindowDescription description, StartPage start);
-  ~WebWindow() override;
+  static Result<std::unique_ptr<shell::Window>> open(App::State& state, Engine& engine,
+                                                     WindowDescription description, StartPage start);
+  ~Window() override;
   // The window of a web view, while it exists.
-  static WebWindow* of(WebKitWebView* view);
+  static Window* of(WebKitWebView* view);
 
   WebKitWebView* view() const { return web_->get(); }
   // A download that this window's page started.
   void take_download(WebKitDownload* download) { downloads_->take(download); }
 
  private:
-  WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
-            std::string origin);
+  Window(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
+         std::string origin);
 
-  void show_fault(Fault fault, std::string_view uri, unsigned status) override;
-  void page_committed() override;
-  void print() override;
   void guard_input();
 
   static void on_realize(GtkWidget* window, gpointer self) noexcept;
@@ -57,11 +53,6 @@ class WebWindow final : public Window, WebView::Frame {
   GObjectPtr<GtkWindow> window_;
   GObjectPtr<GdkTexture> icon_;
   std::unique_ptr<FindBar> find_bar_;
-  std::unique_ptr<FaultView> fault_view_;
-  // What the fault view's button asks for again: the page that failed to load, or, after its process
-  // ended, the page that was shown.
-  std::string fault_uri_;
-  bool fault_reloads_ = false;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<SitePrompt> site_prompt_;
   std::vector<SignalConnection> signals_;
