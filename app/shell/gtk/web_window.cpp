@@ -30,7 +30,7 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
   std::unique_ptr<WebWindow> window(
       new WebWindow(state, engine, session.value(), std::move(description), std::move(start.origin)));
   window->web_->start(start.url);
-  gtk_window_present(window->window_.get());
+  gtk_window_present(window->window_);
   return std::unique_ptr<Window>(std::move(window));
 }
 
@@ -43,9 +43,11 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
                                      std::move(description.on_navigation), std::move(origin),
                                      static_cast<WebView::Frame&>(*this))) {
   WebKitWebView* view = web_->get();
-  window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(engine.application())));
-  gtk_window_set_title(window_.get(), description.title.c_str());
-  gtk_window_set_icon_name(window_.get(), state.context.config.identity.identifier.c_str());
+  // GTK owns the window until it is destroyed; a reference of ours would keep it, and so this object and
+  // its web view with the page, alive after the user has closed it.
+  window_ = GTK_WINDOW(gtk_application_window_new(engine.application()));
+  gtk_window_set_title(window_, description.title.c_str());
+  gtk_window_set_icon_name(window_, state.context.config.identity.identifier.c_str());
   if (const auto& icon = state.context.default_window_icon; icon && !icon->pixels.empty()) {
     const auto bytes = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>::adopt(
         g_bytes_new(icon->pixels.data(), icon->pixels.size()));
@@ -74,27 +76,29 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   GtkWidget* overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(overlay), column);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), downloads_->notices());
-  gtk_window_set_child(window_.get(), overlay);
-  set_inner_size(window_.get(), overlay, static_cast<int>(description.inner_size.width),
+  gtk_window_set_child(window_, overlay);
+  set_inner_size(window_, overlay, static_cast<int>(description.inner_size.width),
                  static_cast<int>(description.inner_size.height));
   guard_input();
-  add_shortcuts(window_.get(), view, *find_bar_, *fault_view_);
-  site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_.get(), view,
+  add_shortcuts(window_, view, *find_bar_, *fault_view_);
+  site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_, view,
                                               engine.site_decisions_path(), observer_);
   g_object_set_data(G_OBJECT(view), kWindowKey, this);
 
-  signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
-  signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
 
 WebWindow::~WebWindow() {
   // Signals first: nothing may call back into a window that is half gone.
-  signals_.clear();
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+  }
   // The engine may keep the view a while longer, for a download that is still running.
   g_object_set_data(G_OBJECT(web_->get()), kWindowKey, nullptr);
   web_.reset();
-  if (window_) {
-    gtk_window_destroy(window_.get());
+  if (window_ != nullptr) {
+    gtk_window_destroy(window_);
   }
 }
 
@@ -103,7 +107,7 @@ WebWindow::~WebWindow() {
 // receives it and the window never navigates to a file URL. Ctrl+plus and Ctrl+minus are not bound to zoom in
 // this engine at all.
 void WebWindow::guard_input() {
-  GtkWidget* window = GTK_WIDGET(window_.get());
+  GtkWidget* window = GTK_WIDGET(window_);
 
   GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
   gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
@@ -180,7 +184,7 @@ void WebWindow::show_fault(Fault fault, std::string_view uri, unsigned status) {
 // A page has come after all: the view of what went wrong before has had its day.
 void WebWindow::page_committed() { fault_view_->hide(); }
 
-void WebWindow::print() { print_page(web_->get(), window_.get()); }
+void WebWindow::print() { print_page(web_->get(), window_); }
 
 // The window sets no icon of its own, so it takes the context's default icon; without one, the icon
 // theme's icon named after the identifier (installed with the program) serves.
@@ -199,7 +203,7 @@ void WebWindow::on_realize(GtkWidget* window, gpointer self) noexcept {
 
 void WebWindow::on_destroy(GtkWidget* /*window*/, gpointer self) noexcept {
   auto* web_window = static_cast<WebWindow*>(self);
-  web_window->window_ = {};  // already being destroyed
+  web_window->window_ = nullptr;  // already being destroyed
   // Ends this object; nothing of it is touched after the call. A window that the program cannot let go
   // would leave it running with no window.
   try {

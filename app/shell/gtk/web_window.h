@@ -54,7 +54,7 @@ class WebWindow final : public Window, WebView::Frame {
   EngineObserver& observer_;
   std::string label_;
   std::unique_ptr<WebView> web_;
-  GObjectPtr<GtkWindow> window_;
+  GtkWindow* window_ = nullptr;  // GTK's, until it is destroyed
   GObjectPtr<GdkTexture> icon_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<FaultView> fault_view_;
@@ -64,7 +64,6 @@ class WebWindow final : public Window, WebView::Frame {
   bool fault_reloads_ = false;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<SitePrompt> site_prompt_;
-  std::vector<SignalConnection> signals_;
 };
 
 }  // namespace kavri::shell::gtk
