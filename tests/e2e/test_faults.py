@@ -290,6 +290,42 @@ class SecondStartTest(FaultCase):
             for text in ("database is locked", "Unable to open database"):
                 self.assertNotIn(text, errors)
 
+    def test_a_closed_window_lets_go_of_its_page(self):
+        # Every page ticks to the service; a closed window's page must stop, and its connections and
+        # process go with it. More windows than the engine's connections to one host: pages left running
+        # would hold them all, and the last window would never get its page.
+        tick = "setInterval(() => fetch('/tick?from=' + instance, {cache: 'no-store'}).catch(() => {}), 100);"
+        self.open_home()
+        survivor = self.agent.instances[0]
+        self.run_js(tick, survivor)
+        ticks = lambda page, since: [r for r in self.world.service.requests_to(SERVICE_HOST, "/tick", since)
+                                     if r.query["from"] == [page]]
+        baseline = None
+        for number in range(2, 10):
+            second = self.start()
+            page = self.agent.wait_instance(number, WAIT)
+            self.assertEqual(len(self.agent.instances), number, "no page in a new window\n" + self.world.story())
+            self.assertEqual(self.exit_status(second), 0, self.world.story())
+            self.run_js(tick, page)
+            self.assertTrue(wait_until(lambda: ticks(page, 0), WAIT), self.world.story())
+            windows = wait_until(lambda: len(self.kavri.windows()) == 2 and self.kavri.windows(), WAIT)
+            self.assertTrue(windows, self.world.story())
+            X11.close_window(max(windows))  # the newer window
+            self.assertTrue(wait_until(lambda: len(self.kavri.windows()) == 1, WAIT), self.world.story())
+            closed = time.monotonic()
+            # What the closed page had sent arrives within moments; nothing after the survivor's next few ticks.
+            self.assertTrue(wait_until(lambda: len(ticks(survivor, closed)) >= 10, WAIT), self.world.story())
+            after = ticks(survivor, closed)[2].time
+            self.assertEqual(ticks(page, after), [], f"window {number}'s page went on\n" + self.world.story())
+            if baseline is None:  # once one window has come and gone, the engine is as it stays
+                baseline = len(self.kavri.web_processes()), self.world.proxy.open
+        self.assertEqual(self.run_js("return 6 * 7", survivor), 42)
+        self.assertTrue(wait_until(lambda: len(self.kavri.web_processes()) <= baseline[0], WAIT),
+                        f"web processes: {self.kavri.web_processes()}, after one window {baseline[0]}")
+        self.assertTrue(wait_until(lambda: self.world.proxy.open <= baseline[1], WAIT),
+                        f"connections: {self.world.proxy.open}, after one window {baseline[1]}")
+        self.assertEqual(self.kavri.close(), 0, self.world.story())
+
     def run_both(self, one, other, keys):
         """Runs both windows' writes at the same moment; returns each outcome."""
         results = [Exception("not run")] * 2
