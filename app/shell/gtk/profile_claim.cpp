@@ -16,6 +16,8 @@
 
 #include <utility>
 
+#include "base/end_signal.h"
+
 namespace kavri::shell::gtk {
 namespace {
 
@@ -49,8 +51,8 @@ GDBusConnection* session_bus() {
 }
 
 // The start that cannot hand over takes no chance with the data: it says why it ends, and ends, once the
-// dialog is answered or the program is asked to end (ended).
-void tell_already_open(const std::string& folder, const std::string& reason, const bool& ended) {
+// dialog is answered or the session ends.
+void tell_already_open(const std::string& folder, const std::string& reason) {
   std::fprintf(stderr,
                "Kavri is already open: another copy is using the profile in %s, and this start cannot "
                "hand over to it (%s).\n",
@@ -66,7 +68,7 @@ void tell_already_open(const std::string& folder, const std::string& reason, con
                    }),
                    &answered);
   gtk_window_present(GTK_WINDOW(dialog));
-  while (!answered && !ended) {
+  while (!answered && !end_signalled()) {
     g_main_context_iteration(nullptr, TRUE);
   }
   gtk_window_destroy(GTK_WINDOW(dialog));
@@ -193,9 +195,14 @@ Result<bool> ProfileClaim::claim(const std::string& identifier, const std::strin
     if (!no_owner || g_get_monotonic_time() >= deadline) {
       break;
     }
+    if (end_signalled()) {
+      return false;
+    }
     g_usleep(kRetryUs);
   }
-  tell_already_open(folder, reason, ended_);
+  if (!end_signalled()) {
+    tell_already_open(folder, reason);
+  }
   return false;
 }
 

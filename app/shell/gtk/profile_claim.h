@@ -28,10 +28,6 @@ class ProfileClaim {
   // another copy could open the profile too.
   Result<bool> claim(const std::string& identifier, const std::string& folder, OpenWindow open_window);
 
-  // The program is asked to end: a start telling the user that Kavri is already open stops, as on the
-  // dialog's button.
-  void end() { ended_ = true; }
-
   // observer hears of every start handed over, either way.
   explicit ProfileClaim(Observer& observer) : observer_(observer) {}
   ~ProfileClaim();
@@ -48,7 +44,6 @@ class ProfileClaim {
   GObjectPtr<GDBusConnection> bus_;
   guint object_ = 0;
   guint name_ = 0;
-  bool ended_ = false;
 };
 
 }  // namespace kavri::shell::gtk
