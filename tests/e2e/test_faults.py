@@ -38,6 +38,16 @@ const entries = (name, mode, ask) => new Promise((resolve, reject) => {
 """
 
 
+def takes_sigterm(pid):
+    """Whether the process has a handler of its own for SIGTERM."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            caught = next(line for line in f if line.startswith("SigCgt:"))
+    except (OSError, StopIteration):
+        return False
+    return bool(int(caught.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, capture_output=True)
 
@@ -232,6 +242,35 @@ class EndTest(FaultCase):
                                      self.world.story())
                 self.kavri.process.send_signal(end)
                 self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
+
+
+    def test_signals_at_any_moment_of_the_start_end_it_cleanly(self):
+        self.open_home()
+        value = json.dumps("entry-%d" % time.time_ns())
+        self.run_js(self.STORE % {"value": value})
+        self.assertEqual(self.kavri.close(), 0, self.world.story())
+        # Each start is ended at a moment counted from when its handlers are in place, the program's first
+        # instant (the loader's time before that is the system's): by one SIGTERM, or by a storm of them
+        # that goes on while the program ends. Right at the first instant nothing is opened yet, and the
+        # program must open nothing: such starts get a profile of their own, which must not even be made.
+        for moment in (0, 0.1, 0.25, 0.5, 1, 2, 4):
+            for storm in (False, True):
+                with self.subTest(moment=moment, storm=storm):
+                    fresh = os.path.join(tempfile.mkdtemp(prefix="fresh-", dir=self.world.folder), "data")
+                    kavri = self.start(**({"XDG_DATA_HOME": fresh} if moment == 0 else {}))
+                    self.assertTrue(wait_until(lambda: takes_sigterm(kavri.process.pid), WAIT, step=0.001))
+                    time.sleep(moment)
+                    kavri.process.send_signal(signal.SIGTERM)
+                    while storm and kavri.process.poll() is None:
+                        kavri.process.send_signal(signal.SIGTERM)
+                        time.sleep(0.005)
+                    self.assertEqual(self.exit_status(kavri), 0, self.world.story())
+                    if moment == 0:
+                        self.assertFalse(os.path.exists(fresh), "the profile was made")
+                        self.assertEqual(kavri.events, [], self.world.story())
+        self.kavri = self.start()
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        self.assertEqual(self.run_js(self.READ), [json.loads(value)] * 3)
 
 
 class SecondStartTest(FaultCase):
