@@ -64,7 +64,7 @@ class Engine final : public shell::Engine {
   guint end_source_ = 0;  // waits for the end signals, until the first
   ProfileClaim profile_;
   std::string profile_folder_;  // the data folder that the claim holds and the network session uses
-  bool over_ = false;  // this start has ended before its loop: handed over, or the session ended
+  bool over_ = false;           // this start has ended before its loop: handed over, or the session ended
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitNetworkSession> network_session_;
