@@ -43,7 +43,7 @@ void take_end_signals() {
 
 // Run by the loader before any library's start-up code and before main: a log-out at any moment from
 // the program's first instruction on ends it with status 0.
-[[gnu::used, gnu::section(".preinit_array")]] void (*const take_at_start)() = take_end_signals;
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kTakeAtStart)() = take_end_signals;
 
 }  // namespace
 
