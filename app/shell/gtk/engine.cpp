@@ -227,7 +227,11 @@ Result<void> Engine::run(std::function<void()> ready) {
 }
 
 // The application ends by itself once its last window is gone; this also ends a loop that has none yet.
-void Engine::quit() { g_application_quit(G_APPLICATION(application_.get())); }
+// A start that comes from here on runs on its own once this copy has gone.
+void Engine::quit() {
+  profile_.end();
+  g_application_quit(G_APPLICATION(application_.get()));
+}
 
 void Engine::after_event(std::function<void()> task) {
   // Not post_to_main: on the main thread it would run the task at once, inside the signal.
