@@ -48,6 +48,32 @@ def takes_sigterm(pid):
     return bool(int(caught.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
 
 
+class BusMonitor:
+    """The session bus's method calls that match a rule, as they pass, from the moment it is made."""
+
+    def __init__(self, rule):
+        self.lines = []
+        self.process = subprocess.Popen(["dbus-monitor", "--session", "type=method_call," + rule],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        ready = threading.Event()
+
+        def read():
+            for line in self.process.stdout:
+                if "member=NameLost" in line:  # it has become the bus's monitor
+                    ready.set()
+                elif line.startswith("method call"):
+                    self.lines.append(line)
+        threading.Thread(target=read, daemon=True).start()
+        if not ready.wait(WAIT):
+            self.stop()
+            raise RuntimeError("dbus-monitor did not start")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, capture_output=True)
 
@@ -407,6 +433,65 @@ class SecondStartTest(FaultCase):
                                  self.world.story())
                 self.assertEqual(len(self.kavri.windows()), 1, self.world.story())
                 self.assertEqual(self.run_js("return 6 * 7"), 42)
+
+    def test_a_copy_that_does_not_answer_is_named_in_seconds_and_the_start_never_comes_later(self):
+        self.open_home()
+        self.kavri.process.send_signal(signal.SIGSTOP)
+        self.addCleanup(lambda: self.kavri.process.poll() is None and self.kavri.process.send_signal(signal.SIGCONT))
+        second = self.start()
+        # A bound on the message, not a measure of speed: it comes after the hand-over's few seconds, where
+        # a start used to wait half a minute.
+        dialog = wait_until(lambda: second.windows(), 20, step=0.2)
+        self.assertTrue(dialog, "no message while the copy is stopped\n" + self.world.story())
+        with open(second.stderr_path, "rb") as f:
+            self.assertIn(b"Kavri is open but not answering: the copy that is using the profile", f.read())
+        xdotool("windowactivate", "--sync", str(dialog[0]))
+        xdotool("key", "Return")
+        self.assertEqual(self.exit_status(second), 0, self.world.story())
+        mark = self.kavri.mark()
+        self.kavri.process.send_signal(signal.SIGCONT)
+        # The copy wakes to the request and lets it go: the user has been told already.
+        self.assertIsNotNone(self.kavri.wait_event("hand-over", lambda f: f == ["late"], WAIT, mark),
+                             self.world.story())
+        self.assertEqual(self.kavri.events_since(mark, "hand-over"), [["late"]], self.world.story())
+        self.assertEqual(self.run_js("return 6 * 7"), 42)
+        self.assertEqual(len(self.kavri.windows()), 1, self.world.story())
+        self.assertEqual(self.kavri.close(), 0, self.world.story())
+
+    def test_a_start_as_the_last_window_closes_gets_exactly_one_window(self):
+        # The moment is held still: the running copy is stopped, its last window is closed (by the user, or
+        # by the end of the session) and the second start's request reaches it; it then wakes to both.
+        monitor = BusMonitor("member=OpenWindow")
+        self.addCleanup(monitor.stop)
+        for close in ("window", "session"):
+            with self.subTest(close):
+                first = self.start()
+                pages = len(self.agent.instances)
+                self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
+                self.assertIsNotNone(first.wait_event("widget", lambda f: f[0] == "web-view", WAIT),
+                                     self.world.story())
+                window = first.window()
+                calls = len(monitor.lines)
+                first.process.send_signal(signal.SIGSTOP)
+                if close == "window":
+                    X11.close_window(window)
+                else:
+                    first.process.send_signal(signal.SIGTERM)
+                second = self.start()
+                self.assertTrue(wait_until(lambda: len(monitor.lines) > calls, WAIT), "no request\n" +
+                                self.world.story())
+                first.process.send_signal(signal.SIGCONT)
+                self.assertIsNotNone(self.agent.wait_instance(pages + 2, WAIT), "no window came\n" +
+                                     self.world.story())
+                running = [k for k in (first, second) if k.process.poll() is None]
+                self.assertTrue(wait_until(lambda: sum(len(k.windows()) for k in running) == 1, WAIT),
+                                f"windows: {[k.windows() for k in running]}\n" + self.world.story())
+                for kavri in (first, second):
+                    with open(kavri.stderr_path, "rb") as f:
+                        self.assertNotIn(b"Kavri is", f.read(), self.world.story())
+                shown = next(k for k in running if k.windows())
+                self.assertEqual(shown.close(), 0, self.world.story())
+                self.assertEqual([self.exit_status(k) for k in (first, second)], [0, 0], self.world.story())
 
     def test_a_start_on_another_profile_runs_on_its_own(self):
         first = self.start()
