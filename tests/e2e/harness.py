@@ -355,6 +355,8 @@ class Proxy:
         self.port = port or free_port()
         self.answer_failures = answer_failures
         self.log = []  # (monotonic time, method, host, outcome)
+        self.open = 0  # connections that the proxy holds now
+        self._open_lock = threading.Lock()
         self._upstream_port = upstream_port
         self._http_port = http_port
         self._hosts = set(hosts)
@@ -362,6 +364,15 @@ class Proxy:
 
         class Handler(socketserver.StreamRequestHandler):
             def handle(self):
+                with proxy._open_lock:
+                    proxy.open += 1
+                try:
+                    self.relay()
+                finally:
+                    with proxy._open_lock:
+                        proxy.open -= 1
+
+            def relay(self):
                 head = b""
                 while b"\r\n\r\n" not in head:
                     chunk = self.request.recv(4096)

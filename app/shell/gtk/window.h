@@ -50,12 +50,11 @@ class Window final : public shell::Window {
   EngineObserver& observer_;
   std::string label_;
   std::unique_ptr<WebView> web_;
-  GObjectPtr<GtkWindow> window_;
+  GtkWindow* window_ = nullptr;  // GTK's, until it is destroyed
   GObjectPtr<GdkTexture> icon_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<SitePrompt> site_prompt_;
-  std::vector<SignalConnection> signals_;
 };
 
 }  // namespace kavri::shell::gtk
