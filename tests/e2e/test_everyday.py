@@ -372,6 +372,64 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         xdotool("key", "Return")
         self.assertEqual(self.run_js("return await window.picked")[1], ["receipt.txt", "Receipt 2026-014\n"])
 
+    # date fields
+
+    def date_field(self):
+        """A page with a date field at its top left and a pad below it that records clicks and keys."""
+        self.fresh_page()
+        self.run_js("""
+            document.body.innerHTML = '<input id="due" type="date" style="position:fixed;left:20px;top:20px;' +
+                'width:240px;height:32px;font-size:20px"><div id="pad" style="position:fixed;left:0;top:200px;' +
+                'right:0;bottom:0;background:#eef"></div>';
+            window.seen = [];
+            document.getElementById("pad").addEventListener("mousedown", () => window.seen.push("click"));
+            window.onkeydown = e => { if (e.target === document.body) window.seen.push(e.key); };
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            """)
+
+    def open_calendar(self):
+        """Clicks into the date field's month, which opens the engine's calendar over the page."""
+        window = str(self.kavri.window())
+        self.focus()
+        xdotool("mousemove", "--window", window, "40", "36")
+        xdotool("click", "1")
+        popup = wait_until(lambda: [w for w in self.kavri.windows() if w != self.kavri.window()], WAIT, step=0.2)
+        self.assertTrue(popup, "the calendar did not open")
+
+    def test_a_date_is_typed_whether_or_not_the_calendar_is_open(self):
+        for closed_first in (False, True):
+            with self.subTest(calendar="closed by Escape" if closed_first else "open"):
+                self.date_field()
+                self.open_calendar()
+                if closed_first:
+                    xdotool("key", "Escape")
+                    self.assertTrue(wait_until(lambda: self.kavri.windows() == [self.kavri.window()], WAIT, step=0.2),
+                                    "Escape did not close the calendar")
+                # Month, day and year as a user types them. (The engine's field does not move on after two
+                # digits by itself, calendar or not.)
+                xdotool("type", "--delay", "120", "12/25/2026")
+                value = lambda: self.run_js("return document.getElementById('due').value")[1]
+                wait_until(lambda: value() == "2026-12-25", 5, step=0.3)
+                self.assertEqual(value(), "2026-12-25")
+
+    def test_a_date_field_removed_with_its_calendar_open_leaves_the_window_working(self):
+        self.date_field()
+        self.open_calendar()
+        # The page redraws its row without the field, as a register does on Enter.
+        self.run_js("document.getElementById('due').remove()")
+        window = str(self.kavri.window())
+        xdotool("mousemove", "--window", window, "600", "500")
+        xdotool("click", "1")
+        seen = lambda: self.run_js("return window.seen")[1]
+        wait_until(lambda: seen() == ["click"], 10, step=0.3)
+        xdotool("key", "--delay", "100", "x", "y")
+        wait_until(lambda: seen() == ["click", "x", "y"], 10, step=0.3)
+        self.assertEqual(seen(), ["click", "x", "y"], "the window took no input after the calendar went")
+        # A shortcut too: Ctrl+F opens the find bar.
+        self.key("ctrl+f")
+        self.wait_event("widget", lambda f: f[0] == "find-entry")
+        self.key("Escape")
+
     # permissions and notifications
 
     def test_permission_questions_name_the_site_and_keep_the_answer(self):

@@ -16,6 +16,7 @@
 #include "shell/app_state.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/fault_view.h"
+#include "shell/gtk/features/date_field.h"
 #include "shell/gtk/features/downloads.h"
 #include "shell/gtk/features/find_bar.h"
 #include "shell/gtk/features/site_prompt.h"
@@ -64,6 +65,7 @@ class Window final : public shell::Window, WebView::Host {
   bool fault_reloads_ = false;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<SitePrompt> site_prompt_;
+  std::unique_ptr<DateField> date_field_;
   std::vector<SignalConnection> signals_;
 };
 
