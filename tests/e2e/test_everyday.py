@@ -9,11 +9,12 @@ import base64
 import glob
 import json
 import os
+import signal
 import subprocess
 import time
 import unittest
 
-from harness import (WindowCase, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, NotificationServer, Response, World,
+from harness import (WindowCase, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, X11, NotificationServer, Response, World,
                      agent_page, artefact_folder, page, start_window_manager, wait_until)
 
 QUIET = 1.5  # seconds to wait for something that must not happen
@@ -535,6 +536,58 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         xdotool("mouseup", "1")
         dropped = wait_until(lambda: self.run_js("return window.dropped")[1], 10, step=0.3)
         self.assertEqual(dropped, "invoice 2026-001", "the page's own drop did not reach it")
+
+
+class LeaveQuestionTest(EverydayCase, unittest.TestCase):
+    """A page with unsaved changes asks before its window closes; each case starts the program afresh,
+    since a case may end it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("leave-question")
+        cls.manager = start_window_manager(cls.world.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+        cls.manager.kill()
+        cls.manager.wait()
+
+    def setUp(self):
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.kavri = self.world.start_kavri()
+        self.home = agent.wait_instance(pages + 1)
+        super().setUp()
+        # Unsaved changes, made by the user: the engine asks only for a page the user has used.
+        self.run_js("""
+            addEventListener("beforeunload", e => { e.preventDefault(); e.returnValue = ""; });
+            document.body.innerHTML = '<div style="position:fixed;inset:0;background:#eef"></div>';
+            window.clicked = new Promise(resolve => addEventListener("mousedown", resolve));
+            """)
+        self.kavri.click_window()
+        self.run_js("await window.clicked")
+
+    def close_window(self):
+        self.begin()
+        X11.close_window(self.kavri.window())
+
+    def test_stay_keeps_the_window_and_its_page_and_leave_ends_with_status_0(self):
+        self.close_window()
+        self.click_widget("leave-question-stay", wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3))
+        self.assertTrue(wait_until(lambda: self.window_titled("Kavri") is None, WAIT, step=0.3), "the question stayed")
+        self.assertIsNone(self.kavri.process.poll(), "Stay closed the window")
+        self.assertEqual(self.run_js("return location.pathname"), (self.home, "/home"), "the page was not kept")
+
+        # Asked again on the next close; Leave ends the program as a close does.
+        self.close_window()
+        self.click_widget("leave-question-leave", wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3))
+        self.assertEqual(self.kavri.process.wait(timeout=WAIT), 0)
+
+    def test_the_end_of_the_session_does_not_wait_for_an_answer(self):
+        self.kavri.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.kavri.process.wait(timeout=WAIT), 0)
+        self.assertEqual([e for e in self.kavri.events_since(self.mark, "widget") if e[0].startswith("leave")], [])
 
 
 class KeptAnswersTest(EverydayCase, unittest.TestCase):

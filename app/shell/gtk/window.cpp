@@ -82,6 +82,7 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
   site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_.get(), view,
                                               engine.site_decisions_path(), observer_);
   date_field_ = std::make_unique<DateField>(window_.get(), view);
+  leave_question_ = std::make_unique<LeaveQuestion>(window_.get(), view, observer_);
   g_object_set_data(G_OBJECT(view), kWindowKey, this);
 
   signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
@@ -92,6 +93,7 @@ Window::~Window() {
   // Signals first: nothing may call back into a window that is half gone.
   signals_.clear();
   date_field_.reset();
+  leave_question_.reset();
   // The engine may keep the view a while longer, for a download that is still running.
   g_object_set_data(G_OBJECT(web_->get()), kWindowKey, nullptr);
   web_.reset();

@@ -19,6 +19,7 @@
 #include "shell/gtk/features/date_field.h"
 #include "shell/gtk/features/downloads.h"
 #include "shell/gtk/features/find_bar.h"
+#include "shell/gtk/features/leave_question.h"
 #include "shell/gtk/features/site_prompt.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_view.h"
@@ -66,6 +67,7 @@ class Window final : public shell::Window, WebView::Host {
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<SitePrompt> site_prompt_;
   std::unique_ptr<DateField> date_field_;
+  std::unique_ptr<LeaveQuestion> leave_question_;
   std::vector<SignalConnection> signals_;
 };
 
