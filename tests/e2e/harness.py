@@ -881,3 +881,83 @@ class NotificationServer:
     def stop(self):
         self.process.kill()
         self.process.wait()
+
+
+SETTINGS_PORTAL = r"""
+import sys
+from gi.repository import Gio, GLib
+
+INTERFACE = '''
+<node><interface name="org.freedesktop.portal.Settings">
+  <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="ReadAll"><arg type="as" direction="in"/><arg type="a{sa{sv}}" direction="out"/></method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+  <property name="version" type="u" access="read"/>
+</interface></node>'''
+PATH, NAMESPACE, KEY = "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", "color-scheme"
+state = {"scheme": int(sys.argv[1]), "connection": None}
+
+def call(connection, sender, path, interface, method, parameters, invocation):
+    value = GLib.Variant("u", state["scheme"])
+    if method in ("Read", "ReadOne"):
+        if tuple(parameters.unpack()) != (NAMESPACE, KEY):
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such setting")
+            return
+        # Read wraps the value in one variant more, as the portal's first version does.
+        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", value) if method == "Read" else value,)))
+    else:
+        invocation.return_value(GLib.Variant("(a{sa{sv}})", ({NAMESPACE: {KEY: value}},)))
+
+def get_property(connection, sender, path, interface, name):
+    return GLib.Variant("u", 2)
+
+def acquired(connection, name):
+    state["connection"] = connection
+    connection.register_object(PATH, Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0], call, get_property, None)
+
+def owned(connection, name):
+    print("ready", flush=True)
+
+def command(channel, condition):
+    line = sys.stdin.readline()
+    if not line:
+        loop.quit()
+        return False
+    state["scheme"] = int(line)
+    state["connection"].emit_signal(None, PATH, "org.freedesktop.portal.Settings", "SettingChanged",
+                                    GLib.Variant("(ssv)", (NAMESPACE, KEY, GLib.Variant("u", state["scheme"]))))
+    state["connection"].flush_sync(None)
+    print("changed", flush=True)
+    return True
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
+                 acquired, owned, lambda *a: sys.exit(1))
+GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, command)
+loop = GLib.MainLoop()
+loop.run()
+"""
+
+
+class SettingsPortal:
+    """The desktop's settings portal on the session bus, saying what it is told of light and dark
+    (color-scheme: 0 no preference, 1 dark, 2 light); a change is sent as the portal sends it."""
+
+    def __init__(self, scheme):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise RuntimeError("no session bus: run the tests under dbus-run-session")
+        self.process = subprocess.Popen([sys.executable, "-c", SETTINGS_PORTAL, str(scheme)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.stop()
+            raise RuntimeError("the settings portal did not start")
+
+    def change(self, scheme):
+        self.process.stdin.write(f"{scheme}\n")
+        self.process.stdin.flush()
+        if self.process.stdout.readline().strip() != "changed":
+            raise RuntimeError("the settings portal did not send the change")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()

@@ -14,8 +14,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (WindowCase, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, X11, NotificationServer, Response, World,
-                     agent_page, artefact_folder, page, start_window_manager, wait_until)
+from harness import (WindowCase, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, X11, NotificationServer, Response,
+                     SettingsPortal, World, agent_page, artefact_folder, page, start_window_manager, wait_until)
 
 QUIET = 1.5  # seconds to wait for something that must not happen
 WAIT = 30  # a bound on waiting for something that must happen
@@ -588,6 +588,53 @@ class LeaveQuestionTest(EverydayCase, unittest.TestCase):
         self.kavri.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.kavri.process.wait(timeout=WAIT), 0)
         self.assertEqual([e for e in self.kavri.events_since(self.mark, "widget") if e[0].startswith("leave")], [])
+
+
+class DarkModeTest(EverydayCase, unittest.TestCase):
+    """Pages see the desktop's light or dark from its settings portal, as it changes; without a portal,
+    GTK's own settings."""
+
+    DARK = "return matchMedia('(prefers-color-scheme: dark)').matches"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("dark-mode")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+
+    def setUp(self):
+        # Each case starts the program itself, after setting up the desktop it runs on.
+        self.stderr_from = {run._stderr.name: os.path.getsize(run._stderr.name) for run in self.world.runs}
+
+    def start(self):
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.kavri = self.world.start_kavri()
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        self.begin()
+
+    def test_pages_follow_the_desktops_choice_as_it_changes(self):
+        portal = SettingsPortal(1)
+        self.addCleanup(portal.stop)
+        self.start()
+        self.assertIs(self.run_js(self.DARK)[1], True, "dark on the desktop, light in the page")
+        for scheme, dark in ((2, False), (1, True)):
+            portal.change(scheme)
+            wait_until(lambda: self.run_js(self.DARK)[1] is dark, 10, step=0.3)
+            self.assertIs(self.run_js(self.DARK)[1], dark, f"the page missed the change to {scheme}")
+        self.assertEqual(self.kavri.close(), 0)
+
+    def test_without_a_portal_gtks_own_settings_hold(self):
+        folder = os.path.join(self.world.desktop.config, "gtk-4.0")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-application-prefer-dark-theme=1\n")
+        self.addCleanup(os.remove, os.path.join(folder, "settings.ini"))
+        self.start()
+        self.assertIs(self.run_js(self.DARK)[1], True)
+        self.assertEqual(self.kavri.close(), 0)
 
 
 class KeptAnswersTest(EverydayCase, unittest.TestCase):
