@@ -92,16 +92,18 @@ class Request:
 class Response:
     """cut_after: send only that many bytes of the body, then drop the connection, as a server that
     fails half-way does. reset: answer nothing and reset the connection. delay: seconds to wait before
-    answering, as a long poll does."""
+    answering, as a long poll does. trickle: (bytes, seconds): send the body in pieces of that many bytes
+    with a pause after each, as a slow link does."""
 
     def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8", headers=(), cut_after=None,
-                 delay=0, reset=False):
+                 delay=0, reset=False, trickle=None):
         self.body = body.encode() if isinstance(body, str) else body
         self.status = status
         self.headers = [("Content-Type", content_type), ("Cache-Control", "no-store"), *headers]
         self.cut_after = cut_after
         self.delay = delay
         self.reset = reset
+        self.trickle = trickle
 
 
 def page(title, body="", script=""):
@@ -305,6 +307,13 @@ class Service:
                 self.send_header("Content-Length", str(len(answer.body)))
                 self.end_headers()
                 if self.command == "HEAD":
+                    return
+                if answer.trickle:
+                    piece, pause = answer.trickle
+                    for start in range(0, len(answer.body), piece):
+                        self.wfile.write(answer.body[start:start + piece])
+                        self.wfile.flush()
+                        time.sleep(pause)
                     return
                 if answer.cut_after is None:
                     self.wfile.write(answer.body)

@@ -132,6 +132,10 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         service.route(SERVICE_HOST, "/broken", Response(REPORT * 50, content_type="text/plain", headers=attachment,
                                                         cut_after=2000, delay=0.5))
         service.route(SERVICE_HOST, "/slow", Response("late", content_type="text/plain", delay=40))
+        # A year's ledger on a slow link: 8 MiB in 32 pieces, a quarter of a second apart.
+        service.route(SERVICE_HOST, "/ledger", Response(
+            bytes(8 << 20), content_type="application/zip", trickle=(256 << 10, 0.25),
+            headers=[("Content-Disposition", 'attachment; filename="ledger.zip"')]))
         service.route(SERVICE_HOST, "/second", agent_page())
         signed_in = agent_page()
         service.route(SERVICE_HOST, "/private", lambda r: signed_in if r.headers.get("authorization") == CREDENTIALS
@@ -190,6 +194,21 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         self.assertEqual(self.run_js("return location.href"), (instance, SERVICE_ORIGIN + "/home"),
                          f"the window left its page\n{self.world.story()}")
         self.assertEqual(self.world.desktop.handoffs()[self.handoffs_before:], [])
+
+    def test_a_large_download_shows_how_far_it_is_and_cancel_leaves_no_file(self):
+        self.fresh_page()
+        self.run_js(LINK % {"href": json.dumps("/ledger"), "download": "null"})
+        self.kavri.click_window()
+        self.wait_event("download", lambda f: f[0] == "started")
+        progress = self.wait_event("download", lambda f: f[0] == "progress" and not f[2].endswith(": 0 bytes of 8.4 MB"))
+        self.assertRegex(progress[2], r"^Downloading “ledger\.zip”: [0-9.]+ (bytes|kB|MB) of 8\.4 MB$")
+        self.kavri.screenshot(os.path.join(artefact_folder(), "download-progress.png"))
+        self.click_widget("download-cancel")
+        self.wait_event("download", lambda f: f[0] == "cancelled")
+        self.assertTrue(wait_until(lambda: not any(n.startswith(("ledger", ".kavri")) for n in self.saved()), WAIT),
+                        f"the cancelled download left {self.saved()}")
+        finished = [e for e in self.kavri.events_since(self.mark, "download") if e[0] in ("finished", "failed")]
+        self.assertEqual(finished, [], self.world.story())
 
     def test_a_download_from_outside_the_allow_list_is_handed_off_and_not_fetched(self):
         instance = self.fresh_page()
