@@ -138,6 +138,7 @@ class EverydayTest(EverydayCase, unittest.TestCase):
             headers=[("Content-Disposition", 'attachment; filename="ledger.zip"')]))
         service.route(SERVICE_HOST, "/second", agent_page())
         signed_in = agent_page()
+        service.route(SERVICE_HOST, "/vault", Response(status=401, headers=[("WWW-Authenticate", 'Basic realm="Vault"')]))
         service.route(SERVICE_HOST, "/private", lambda r: signed_in if r.headers.get("authorization") == CREDENTIALS
                       else Response(status=401, headers=[("WWW-Authenticate", 'Basic realm="Books"')]))
         cls.open_window()
@@ -369,6 +370,21 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         self.assertEqual(self.run_js("return location.pathname")[1], "/private")
         sent = [r.headers.get("authorization") for r in self.world.service.requests_to(SERVICE_HOST, "/private")]
         self.assertEqual(sent, [None, CREDENTIALS])
+
+    def test_escape_in_the_sign_in_form_cancels_it(self):
+        def dimmed():
+            """How much of the window the engine's form dims: it lays grey over the whole page."""
+            ppm = subprocess.run(["import", "-window", str(self.kavri.window()), "-depth", "8", "ppm:-"],
+                                 capture_output=True, check=True).stdout
+            pixels = ppm.split(maxsplit=4)[4]
+            return pixels.count(b"\x7f\x7f\x7f") / (len(pixels) / 3)
+        self.fresh_page()
+        self.run_js(f"after(() => {{ location.href = {json.dumps(SERVICE_ORIGIN + '/vault')}; }})")
+        self.assertTrue(wait_until(lambda: dimmed() > 0.5, WAIT, step=0.5), "no sign-in form")
+        self.key("Escape")
+        self.assertTrue(wait_until(lambda: dimmed() == 0, WAIT, step=0.5), "Escape left the sign-in form")
+        sent = [r.headers.get("authorization") for r in self.world.service.requests_to(SERVICE_HOST, "/vault")]
+        self.assertEqual(sent, [None])
 
     def test_an_upload_chooser_gives_the_page_the_chosen_file(self):
         chosen = os.path.join(self.world.desktop.root, "receipt.txt")

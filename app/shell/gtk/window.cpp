@@ -83,6 +83,7 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
                                               engine.site_decisions_path(), observer_);
   date_field_ = std::make_unique<DateField>(window_.get(), view);
   leave_question_ = std::make_unique<LeaveQuestion>(window_.get(), view, observer_);
+  sign_in_ = std::make_unique<SignIn>(window_.get(), view);
   g_object_set_data(G_OBJECT(view), kWindowKey, this);
 
   signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
@@ -94,6 +95,7 @@ Window::~Window() {
   signals_.clear();
   date_field_.reset();
   leave_question_.reset();
+  sign_in_.reset();
   // The engine may keep the view a while longer, for a download that is still running.
   g_object_set_data(G_OBJECT(web_->get()), kWindowKey, nullptr);
   web_.reset();

@@ -20,6 +20,7 @@
 #include "shell/gtk/features/downloads.h"
 #include "shell/gtk/features/find_bar.h"
 #include "shell/gtk/features/leave_question.h"
+#include "shell/gtk/features/sign_in.h"
 #include "shell/gtk/features/site_prompt.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_view.h"
@@ -68,6 +69,7 @@ class Window final : public shell::Window, WebView::Host {
   std::unique_ptr<SitePrompt> site_prompt_;
   std::unique_ptr<DateField> date_field_;
   std::unique_ptr<LeaveQuestion> leave_question_;
+  std::unique_ptr<SignIn> sign_in_;
   std::vector<SignalConnection> signals_;
 };
 
