@@ -92,16 +92,18 @@ class Request:
 class Response:
     """cut_after: send only that many bytes of the body, then drop the connection, as a server that
     fails half-way does. reset: answer nothing and reset the connection. delay: seconds to wait before
-    answering, as a long poll does."""
+    answering, as a long poll does. trickle: (bytes, seconds): send the body in pieces of that many bytes
+    with a pause after each, as a slow link does."""
 
     def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8", headers=(), cut_after=None,
-                 delay=0, reset=False):
+                 delay=0, reset=False, trickle=None):
         self.body = body.encode() if isinstance(body, str) else body
         self.status = status
         self.headers = [("Content-Type", content_type), ("Cache-Control", "no-store"), *headers]
         self.cut_after = cut_after
         self.delay = delay
         self.reset = reset
+        self.trickle = trickle
 
 
 def page(title, body="", script=""):
@@ -305,6 +307,13 @@ class Service:
                 self.send_header("Content-Length", str(len(answer.body)))
                 self.end_headers()
                 if self.command == "HEAD":
+                    return
+                if answer.trickle:
+                    piece, pause = answer.trickle
+                    for start in range(0, len(answer.body), piece):
+                        self.wfile.write(answer.body[start:start + piece])
+                        self.wfile.flush()
+                        time.sleep(pause)
                     return
                 if answer.cut_after is None:
                     self.wfile.write(answer.body)
@@ -944,6 +953,86 @@ class NotificationServer:
                 self._ready.set()
             elif fields[0] == "notify":
                 self.shown.append(tuple(fields[1:]))
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+SETTINGS_PORTAL = r"""
+import sys
+from gi.repository import Gio, GLib
+
+INTERFACE = '''
+<node><interface name="org.freedesktop.portal.Settings">
+  <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="ReadAll"><arg type="as" direction="in"/><arg type="a{sa{sv}}" direction="out"/></method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+  <property name="version" type="u" access="read"/>
+</interface></node>'''
+PATH, NAMESPACE, KEY = "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", "color-scheme"
+state = {"scheme": int(sys.argv[1]), "connection": None}
+
+def call(connection, sender, path, interface, method, parameters, invocation):
+    value = GLib.Variant("u", state["scheme"])
+    if method in ("Read", "ReadOne"):
+        if tuple(parameters.unpack()) != (NAMESPACE, KEY):
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such setting")
+            return
+        # Read wraps the value in one variant more, as the portal's first version does.
+        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", value) if method == "Read" else value,)))
+    else:
+        invocation.return_value(GLib.Variant("(a{sa{sv}})", ({NAMESPACE: {KEY: value}},)))
+
+def get_property(connection, sender, path, interface, name):
+    return GLib.Variant("u", 2)
+
+def acquired(connection, name):
+    state["connection"] = connection
+    connection.register_object(PATH, Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0], call, get_property, None)
+
+def owned(connection, name):
+    print("ready", flush=True)
+
+def command(channel, condition):
+    line = sys.stdin.readline()
+    if not line:
+        loop.quit()
+        return False
+    state["scheme"] = int(line)
+    state["connection"].emit_signal(None, PATH, "org.freedesktop.portal.Settings", "SettingChanged",
+                                    GLib.Variant("(ssv)", (NAMESPACE, KEY, GLib.Variant("u", state["scheme"]))))
+    state["connection"].flush_sync(None)
+    print("changed", flush=True)
+    return True
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
+                 acquired, owned, lambda *a: sys.exit(1))
+GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, command)
+loop = GLib.MainLoop()
+loop.run()
+"""
+
+
+class SettingsPortal:
+    """The desktop's settings portal on the session bus, saying what it is told of light and dark
+    (color-scheme: 0 no preference, 1 dark, 2 light); a change is sent as the portal sends it."""
+
+    def __init__(self, scheme):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise RuntimeError("no session bus: run the tests under dbus-run-session")
+        self.process = subprocess.Popen([sys.executable, "-c", SETTINGS_PORTAL, str(scheme)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.stop()
+            raise RuntimeError("the settings portal did not start")
+
+    def change(self, scheme):
+        self.process.stdin.write(f"{scheme}\n")
+        self.process.stdin.flush()
+        if self.process.stdout.readline().strip() != "changed":
+            raise RuntimeError("the settings portal did not send the change")
 
     def stop(self):
         self.process.kill()

@@ -151,6 +151,9 @@ Result<void> Engine::start() {
     g_error_free(error);
     return failure;
   }
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_.get()))) {
+    dark_mode_ = std::make_unique<DarkMode>(bus);
+  }
   return {};
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "shell/app_state.h"
+#include "shell/gtk/features/dark_mode.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/observer.h"
 #include "shell/gtk/profile_claim.h"
@@ -66,6 +67,7 @@ class Engine final : public shell::Engine {
   std::vector<SignalConnection> session_signals_;  // undone before the session goes
   std::string site_decisions_path_;
   bool checks_spelling_ = false;
+  std::unique_ptr<DarkMode> dark_mode_;
 };
 
 }  // namespace kavri::shell::gtk
