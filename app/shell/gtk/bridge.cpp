@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "shell/gtk/engine.h"
+#include "shell/gtk/language_tags.h"
 #include "shell/gtk/languages.h"
 #include "shell/gtk/main_thread.h"
-#include "shell/languages.h"
 #include "shell/page_bridge_script.h"
 #include "shell/page_message.h"
 

@@ -16,7 +16,7 @@
 #include "shell/gtk/languages.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/render_path.h"
-#include "shell/gtk/web_window.h"
+#include "shell/gtk/window.h"
 
 namespace kavri::shell {
 namespace gtk {
@@ -57,7 +57,7 @@ Result<std::string> make_folder(std::string path) {
 void on_download_started(WebKitNetworkSession* /*session*/, WebKitDownload* download,
                          gpointer /*data*/) noexcept {
   try {
-    if (WebWindow* window = WebWindow::of(webkit_download_get_web_view(download)); window != nullptr) {
+    if (Window* window = Window::of(webkit_download_get_web_view(download)); window != nullptr) {
       window->take_download(download);
       return;
     }
@@ -173,8 +173,8 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   return network_session_.get();
 }
 
-Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
-  return WebWindow::open(state_, *this, std::move(description), std::move(start));
+Result<std::unique_ptr<shell::Window>> Engine::open_window(WindowDescription description, StartPage start) {
+  return Window::open(state_, *this, std::move(description), std::move(start));
 }
 
 void Engine::check_spelling() {

@@ -37,7 +37,7 @@ class Engine final : public shell::Engine {
   // SIGTERM, SIGHUP and SIGINT end the program with status 0 from here on, until the engine goes.
   Result<void> start();
 
-  Result<std::unique_ptr<Window>> open_window(WindowDescription description, StartPage start) override;
+  Result<std::unique_ptr<shell::Window>> open_window(WindowDescription description, StartPage start) override;
   Result<void> run(std::function<void()> ready) override;
   void quit() override;
   // From the main loop, after the signal being handled has had its answer; in the order posted.

@@ -7,7 +7,7 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/fault.h"
+#include "shell/gtk/fault.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/observer.h"
 

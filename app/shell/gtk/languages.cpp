@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/languages.h"
+#include "shell/gtk/language_tags.h"
 
 namespace kavri::shell::gtk {
 namespace {

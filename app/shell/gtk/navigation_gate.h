@@ -11,7 +11,7 @@
 
 #include <webkit/webkit.h>
 
-#include "shell/fault.h"
+#include "shell/gtk/fault.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/navigation_phases.h"
 #include "shell/gtk/observer.h"

@@ -13,8 +13,8 @@ using GText = std::unique_ptr<char, GFreeDeleter>;
 
 WebView::WebView(App::State& state, Engine& engine, WebKitNetworkSession* session,
                  const WindowDescription& description, NavigationHandler on_navigation, std::string origin,
-                 Frame& frame)
-    : frame_(frame),
+                 Host& host)
+    : host_(host),
       engine_(engine),
       observer_(engine.observer()),
       origin_(std::move(origin)),
@@ -35,7 +35,7 @@ WebView::WebView(App::State& state, Engine& engine, WebKitNetworkSession* sessio
                               static_cast<int>(description.min_inner_size.height));
   gate_ = std::make_unique<NavigationGate>(
       view_.get(), std::move(on_navigation),
-      [this](Fault fault, std::string_view uri) { frame_.show_fault(fault, uri, 0); }, observer_);
+      [this](Fault fault, std::string_view uri) { host_.show_fault(fault, uri, 0); }, observer_);
 
   signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   signals_.emplace_back(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -97,7 +97,7 @@ void WebView::check_error_answer() {
         }
         const char* uri = webkit_web_resource_get_uri(resource);
         try {
-          web_view->frame_.show_fault(
+          web_view->host_.show_fault(
               Fault::kEmptyError, uri == nullptr ? "" : uri,
               webkit_uri_response_get_status_code(webkit_web_resource_get_response(resource)));
         } catch (...) {
@@ -111,7 +111,7 @@ void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
   auto* web_view = static_cast<WebView*>(self);
   try {
     if (event == WEBKIT_LOAD_COMMITTED) {
-      web_view->frame_.page_committed();
+      web_view->host_.page_committed();
     } else if (event == WEBKIT_LOAD_FINISHED) {
       const char* uri = webkit_web_view_get_uri(view);
       web_view->observer_.load_finished(uri == nullptr ? "" : uri);
@@ -131,7 +131,7 @@ void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTer
                                         gpointer self) noexcept {
   const char* uri = webkit_web_view_get_uri(view);
   try {
-    static_cast<WebView*>(self)->frame_.show_fault(
+    static_cast<WebView*>(self)->host_.show_fault(
         reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? Fault::kPageOutOfMemory : Fault::kPageCrashed,
         uri == nullptr ? "" : uri, 0);
   } catch (...) {
@@ -143,7 +143,7 @@ void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTer
 gboolean WebView::on_print(WebKitWebView* /*view*/, WebKitPrintOperation* /*operation*/,
                            gpointer self) noexcept {
   try {
-    static_cast<WebView*>(self)->frame_.print();
+    static_cast<WebView*>(self)->host_.print();
   } catch (...) {
     // Not printed.
   }
@@ -153,7 +153,7 @@ gboolean WebView::on_print(WebKitWebView* /*view*/, WebKitPrintOperation* /*oper
 void WebView::on_page_print(WebKitUserContentManager* /*content*/, JSCValue* /*message*/,
                             gpointer self) noexcept {
   try {
-    static_cast<WebView*>(self)->frame_.print();
+    static_cast<WebView*>(self)->host_.print();
   } catch (...) {
     // Not printed.
   }

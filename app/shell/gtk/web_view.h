@@ -1,4 +1,4 @@
-// A window's web view: its settings, its bridge, its navigation gate, and what it tells the frame around
+// A window's web view: its settings, its bridge, its navigation gate, and what it tells the window around
 // it of its pages (a page that came, one that cannot be shown, a page that asks to be printed).
 #pragma once
 
@@ -10,9 +10,9 @@
 #include <webkit/webkit.h>
 
 #include "shell/app_state.h"
-#include "shell/fault.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/engine.h"
+#include "shell/gtk/fault.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/navigation_gate.h"
 #include "shell/gtk/observer.h"
@@ -23,19 +23,19 @@ namespace kavri::shell::gtk {
 class WebView {
  public:
   // The window around the view.
-  class Frame {
+  class Host {
    public:
-    virtual ~Frame() = default;
+    virtual ~Host() = default;
     // status: the answer's, for an error answer with nothing in it; 0 otherwise.
     virtual void show_fault(Fault fault, std::string_view uri, unsigned status) = 0;
     virtual void page_committed() = 0;
     virtual void print() = 0;
   };
 
-  // The view shows pages of origin, and its gate asks on_navigation; frame outlives it.
+  // The view shows pages of origin, and its gate asks on_navigation; host outlives it.
   WebView(App::State& state, Engine& engine, WebKitNetworkSession* session,
           const WindowDescription& description, NavigationHandler on_navigation, std::string origin,
-          Frame& frame);
+          Host& host);
   ~WebView();
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
@@ -55,7 +55,7 @@ class WebView {
   static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) noexcept;
   static void on_page_print(WebKitUserContentManager* content, JSCValue* message, gpointer self) noexcept;
 
-  Frame& frame_;
+  Host& host_;
   Engine& engine_;
   EngineObserver& observer_;
   std::string origin_;

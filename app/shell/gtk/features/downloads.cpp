@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "shell/download_name.h"
 #include "shell/gtk/accessible.h"
+#include "shell/gtk/download_name.h"
 
 namespace kavri::shell::gtk {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "base/fatal.h"
 #include "shell/gtk/accessible.h"
+#include "shell/gtk/site_decisions.h"
 #include "shell/origin.h"
-#include "shell/site_decisions.h"
 
 namespace kavri::shell::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/gtk/web_window.h"
+#include "shell/gtk/window.h"
 
 #include <memory>
 #include <string_view>
@@ -13,35 +13,35 @@ namespace kavri::shell::gtk {
 namespace {
 
 // Where a web view keeps the window it belongs to.
-constexpr char kWindowKey[] = "kavri-web-window";
+constexpr char kWindowKey[] = "kavri-window";
 
 }  // namespace
 
-WebWindow* WebWindow::of(WebKitWebView* view) {
-  return view == nullptr ? nullptr : static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey));
+Window* Window::of(WebKitWebView* view) {
+  return view == nullptr ? nullptr : static_cast<Window*>(g_object_get_data(G_OBJECT(view), kWindowKey));
 }
 
-Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engine,
-                                                WindowDescription description, StartPage start) {
+Result<std::unique_ptr<shell::Window>> Window::open(App::State& state, Engine& engine,
+                                                    WindowDescription description, StartPage start) {
   auto session = engine.network_session();
   if (!session) {
     return session.error();
   }
-  std::unique_ptr<WebWindow> window(
-      new WebWindow(state, engine, session.value(), std::move(description), std::move(start.origin)));
+  std::unique_ptr<Window> window(
+      new Window(state, engine, session.value(), std::move(description), std::move(start.origin)));
   window->web_->start(start.url);
   gtk_window_present(window->window_.get());
-  return std::unique_ptr<Window>(std::move(window));
+  return std::unique_ptr<shell::Window>(std::move(window));
 }
 
-WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session,
-                     WindowDescription description, std::string origin)
+Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
+               WindowDescription description, std::string origin)
     : state_(state),
       observer_(engine.observer()),
       label_(description.label),
       web_(std::make_unique<WebView>(state, engine, session, description,
                                      std::move(description.on_navigation), std::move(origin),
-                                     static_cast<WebView::Frame&>(*this))) {
+                                     static_cast<WebView::Host&>(*this))) {
   WebKitWebView* view = web_->get();
   window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(engine.application())));
   gtk_window_set_title(window_.get(), description.title.c_str());
@@ -87,7 +87,7 @@ WebWindow::WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* se
   signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
 }
 
-WebWindow::~WebWindow() {
+Window::~Window() {
   // Signals first: nothing may call back into a window that is half gone.
   signals_.clear();
   // The engine may keep the view a while longer, for a download that is still running.
@@ -102,7 +102,7 @@ WebWindow::~WebWindow() {
 // the window from outside is taken here, ahead of the web view, and answered as handled, so no page
 // receives it and the window never navigates to a file URL. Ctrl+plus and Ctrl+minus are not bound to zoom in
 // this engine at all.
-void WebWindow::guard_input() {
+void Window::guard_input() {
   GtkWidget* window = GTK_WIDGET(window_.get());
 
   GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
@@ -170,7 +170,7 @@ void WebWindow::guard_input() {
   gtk_widget_add_controller(window, keys);
 }
 
-void WebWindow::show_fault(Fault fault, std::string_view uri, unsigned status) {
+void Window::show_fault(Fault fault, std::string_view uri, unsigned status) {
   const auto target = url::parse(uri);
   fault_uri_ = uri;
   fault_reloads_ = fault == Fault::kPageCrashed || fault == Fault::kPageOutOfMemory;
@@ -178,32 +178,32 @@ void WebWindow::show_fault(Fault fault, std::string_view uri, unsigned status) {
 }
 
 // A page has come after all: the view of what went wrong before has had its day.
-void WebWindow::page_committed() { fault_view_->hide(); }
+void Window::page_committed() { fault_view_->hide(); }
 
-void WebWindow::print() { print_page(web_->get(), window_.get()); }
+void Window::print() { print_page(web_->get(), window_.get()); }
 
 // The window sets no icon of its own, so it takes the context's default icon; without one, the icon
 // theme's icon named after the identifier (installed with the program) serves.
-void WebWindow::on_realize(GtkWidget* window, gpointer self) noexcept {
-  auto* web_window = static_cast<WebWindow*>(self);
-  if (!web_window->icon_) {
+void Window::on_realize(GtkWidget* widget, gpointer self) noexcept {
+  auto* window = static_cast<Window*>(self);
+  if (!window->icon_) {
     return;
   }
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
   if (surface == nullptr || !GDK_IS_TOPLEVEL(surface)) {
     return;
   }
-  GList icons{.data = web_window->icon_.get(), .next = nullptr, .prev = nullptr};
+  GList icons{.data = window->icon_.get(), .next = nullptr, .prev = nullptr};
   gdk_toplevel_set_icon_list(GDK_TOPLEVEL(surface), &icons);
 }
 
-void WebWindow::on_destroy(GtkWidget* /*window*/, gpointer self) noexcept {
-  auto* web_window = static_cast<WebWindow*>(self);
-  web_window->window_ = {};  // already being destroyed
+void Window::on_destroy(GtkWidget* /*window*/, gpointer self) noexcept {
+  auto* window = static_cast<Window*>(self);
+  window->window_ = {};  // already being destroyed
   // Ends this object; nothing of it is touched after the call. A window that the program cannot let go
   // would leave it running with no window.
   try {
-    web_window->state_.window_closed(web_window->label_);
+    window->state_.window_closed(window->label_);
   } catch (...) {
     fatal("cannot close the window");
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 
 // The last path component of the suggestion, without control characters and leading dots; "download"
 // when nothing usable is left.
@@ -16,4 +16,4 @@ std::string safe_download_name(std::string_view suggested);
 // with the compression extension after it, so "a.tar.gz" becomes "a (1).tar.gz".
 std::string numbered_download_name(std::string_view name, unsigned attempt);
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

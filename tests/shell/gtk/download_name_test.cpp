@@ -1,8 +1,8 @@
-#include "shell/download_name.h"
+#include "shell/gtk/download_name.h"
 
 #include <gtest/gtest.h>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 namespace {
 
 TEST(SafeDownloadName, KeepsOnlyAPlainFileName) {
@@ -47,4 +47,4 @@ TEST(NumberedDownloadName, PutsTheNumberBeforeTheExtension) {
 }
 
 }  // namespace
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

@@ -1,6 +1,6 @@
 // The engine's load errors as the faults the window names, and the words it shows for each. The network
 // errors that the end-to-end service cannot make (a name that does not resolve, a time-out) are here.
-#include "shell/fault.h"
+#include "shell/gtk/fault.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "shell/gtk/fault_view.h"
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 namespace {
 
 struct ErrorCase {
@@ -61,4 +61,4 @@ TEST(FaultTest, EveryViewNamesWhatHappenedAndOffersOneWayBack) {
 }
 
 }  // namespace
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

@@ -1,8 +1,8 @@
-#include "shell/site_decisions.h"
+#include "shell/gtk/site_decisions.h"
 
 #include <algorithm>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 namespace {
 
 // Origins and kinds are written by the shell, from the engine's origins; nothing in them may break a
@@ -66,4 +66,4 @@ std::vector<std::string> SiteDecisions::origins(std::string_view kind, bool allo
   return found;
 }
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

@@ -25,22 +25,22 @@
 
 namespace kavri::shell::gtk {
 
-class WebWindow final : public Window, WebView::Frame {
+class Window final : public shell::Window, WebView::Host {
  public:
   // Builds the window and its web view on the start page and shows it.
-  static Result<std::unique_ptr<Window>> open(App::State& state, Engine& engine,
-                                              WindowDescription description, StartPage start);
-  ~WebWindow() override;
+  static Result<std::unique_ptr<shell::Window>> open(App::State& state, Engine& engine,
+                                                     WindowDescription description, StartPage start);
+  ~Window() override;
   // The window of a web view, while it exists.
-  static WebWindow* of(WebKitWebView* view);
+  static Window* of(WebKitWebView* view);
 
   WebKitWebView* view() const { return web_->get(); }
   // A download that this window's page started.
   void take_download(WebKitDownload* download) { downloads_->take(download); }
 
  private:
-  WebWindow(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
-            std::string origin);
+  Window(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
+         std::string origin);
 
   void show_fault(Fault fault, std::string_view uri, unsigned status) override;
   void page_committed() override;

@@ -1,4 +1,4 @@
-#include "shell/languages.h"
+#include "shell/gtk/language_tags.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 namespace {
 
 using Names = std::vector<std::string_view>;
@@ -49,4 +49,4 @@ TEST(LanguagesScript, HoldsTheTagsAsOneJsonArrayInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

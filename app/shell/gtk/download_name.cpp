@@ -1,8 +1,8 @@
-#include "shell/download_name.h"
+#include "shell/gtk/download_name.h"
 
 #include <algorithm>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 namespace {
 
 // Where the extension of a name starts: npos when it has none.
@@ -52,4 +52,4 @@ std::string numbered_download_name(std::string_view name, unsigned attempt) {
   return numbered;
 }
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 
 enum class Fault : std::uint8_t {
   kPageCrashed,      // the process that showed the page ended
@@ -29,4 +29,4 @@ struct FaultText {
 // host: the host of the page the window tried to show; status: the answer's status, for empty_error.
 FaultText describe(Fault fault, std::string_view host, unsigned status);
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

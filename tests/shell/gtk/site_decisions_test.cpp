@@ -1,8 +1,8 @@
-#include "shell/site_decisions.h"
+#include "shell/gtk/site_decisions.h"
 
 #include <gtest/gtest.h>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 namespace {
 
 TEST(SiteDecisions, KeepsOneDecisionPerOriginAndKind) {
@@ -41,4 +41,4 @@ TEST(SiteDecisions, ReadsOnlyWellFormedLines) {
 }
 
 }  // namespace
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 
 // The tag for pages when the locale names no language (C, POSIX, nothing set).
 inline constexpr char kDefaultLanguage[] = "en-US";
@@ -26,4 +26,4 @@ std::vector<std::string> dictionary_names(std::span<const std::string> tags);
 // give it. navigator.language stays the engine's.
 std::string languages_script(std::span<const std::string> tags);
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 
 class SiteDecisions {
  public:
@@ -27,4 +27,4 @@ class SiteDecisions {
   std::map<std::pair<std::string, std::string>, bool, std::less<>> decisions_;
 };
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

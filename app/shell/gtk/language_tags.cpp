@@ -1,11 +1,11 @@
-#include "shell/languages.h"
+#include "shell/gtk/language_tags.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 namespace {
 
 bool all_of(std::string_view text, bool (*test)(char)) {
@@ -140,4 +140,4 @@ std::string languages_script(std::span<const std::string> tags) {
   return script;
 }
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk

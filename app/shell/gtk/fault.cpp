@@ -1,8 +1,8 @@
-#include "shell/fault.h"
+#include "shell/gtk/fault.h"
 
 #include <string>
 
-namespace kavri::shell {
+namespace kavri::shell::gtk {
 
 FaultText describe(Fault fault, std::string_view host, unsigned status) {
   const std::string name = host.empty() ? std::string("the page") : std::string(host);
@@ -38,4 +38,4 @@ FaultText describe(Fault fault, std::string_view host, unsigned status) {
   return {cannot_reach, "The page could not be loaded.", "Try again"};
 }
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::gtk
