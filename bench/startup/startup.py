@@ -275,7 +275,7 @@ class World:
         self.service.stop()
 
 
-def one_run(world, screen, command, env, watch_launcher, timeout):
+def one_run(world, screen, command, env, delay, watch_launcher, timeout):
     """Starts the program, waits for the home page and 2 s more, reads the tree's memory, ends it. Every
     time is in seconds from the program's exec, as /proc has it."""
     events = {}
@@ -336,6 +336,7 @@ def one_run(world, screen, command, env, watch_launcher, timeout):
             "home painted": since_exec(seen.get("home")),
             "home": since_exec(loaded),
             "beacon": since_exec(world.first_request("/loaded", start)),
+            "tunnels": len([e for e in world.proxies[delay].connects_to(harness.SERVICE_HOST) if e[0] >= start]),
             "processes": len(members),
             "web": sum(tree.started.get(pid, ("",))[0] == "web" for pid in members),
             "gl": sum(software_gl_bytes(pid) for pid in members),
@@ -467,11 +468,12 @@ def print_table(runs, columns):
     print("processor time by the first page's paint (the launcher's, or the home page's), ms")
     for label, key in CPU:
         row(label, key, 1000)
-    print("2 s after the home page loaded, MiB")
+    print("2 s after the home page loaded: memory, MiB")
     for label, key in MEMORY:
         row(f"  {label}", key, mib)
     row("  processes", "processes", 1)
     row("    of them, web processes", "web", 1)
+    row("connections to the service, by then", "tunnels", 1)
 
 
 TITLES = {"two-step": "bare two-step", "bare": "bare window", "chromium": "Chromium app"}
@@ -535,8 +537,8 @@ def main():
                         home = os.path.join(scratch, f"{label.replace(' ', '-')}-{count}-{delay}-{run}")
                         os.makedirs(home)
                         line = command(home, delay) if label == "chromium" else command(home)
-                        figures = one_run(world, screen, line, world.env(home, extra, delay), watch_launcher,
-                                          args.timeout)
+                        figures = one_run(world, screen, line, world.env(home, extra, delay), delay,
+                                          watch_launcher, args.timeout)
                         if run:
                             results[(config, label)].append(figures)
                         time.sleep(0.5)

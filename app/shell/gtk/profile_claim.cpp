@@ -55,6 +55,10 @@ void tell_already_open(const std::string& folder, const std::string& reason, con
                "Kavri is already open: another copy is using the profile in %s, and this start cannot "
                "hand over to it (%s).\n",
                folder.c_str(), reason.c_str());
+  // The claim comes before the program opens its display.
+  if (!gtk_init_check()) {
+    return;
+  }
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
                                              "Kavri is already open");
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
