@@ -339,6 +339,7 @@ def one_run(world, screen, command, env, delay, watch_launcher, timeout):
             "tunnels": len([e for e in world.proxies[delay].connects_to(harness.SERVICE_HOST) if e[0] >= start]),
             "processes": len(members),
             "web": sum(tree.started.get(pid, ("",))[0] == "web" for pid in members),
+            "web started": len(web),
             "gl": sum(software_gl_bytes(pid) for pid in members),
         }
         for kind in ("ui", "network", "web", "other"):
@@ -473,6 +474,7 @@ def print_table(runs, columns):
         row(f"  {label}", key, mib)
     row("  processes", "processes", 1)
     row("    of them, web processes", "web", 1)
+    row("  web processes started in all", "web started", 1)
     row("connections to the service, by then", "tunnels", 1)
 
 
