@@ -49,7 +49,10 @@ class Engine {
   virtual Result<void> run(std::function<void()> ready) = 0;
   // The last window is gone: the loop is to end.
   virtual void quit() = 0;
-  // App::after_event.
+  // The one way onto the main thread, for App::after_event and for the workers' answers: runs `task` on
+  // the main thread once the engine's current event has been answered, in the order posted. Safe on any
+  // thread. A task deals with its own failures: one that lets a failure out leaves what it owed undone,
+  // and ends the program through the fatal report.
   // NOLINTNEXTLINE(performance-unnecessary-value-param): by value, as the engines that keep it take it.
   virtual void after_event(std::function<void()> task) = 0;
 };

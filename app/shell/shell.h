@@ -70,7 +70,7 @@ class App {
   const AppContext& context() const;
   // Runs `task` on the main thread once the engine's current event has been answered, in the order
   // posted: for work that may wait or show the system's UI, which must not run inside an engine's event
-  // handler.
+  // handler. A task deals with its own failures: one that lets a failure out ends the program.
   void after_event(std::function<void()> task) const;
 
  private:

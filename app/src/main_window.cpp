@@ -17,7 +17,11 @@ class HandOffAfterEvent final : public HandOff {
   Result<void> hand_off_url(std::string url) override {
     // A failed hand-off is dropped, as the allow-list drops it.
     app_.after_event([url = std::move(url)]() mutable {
-      static_cast<void>(SystemHandOff().hand_off_url(std::move(url)));
+      try {
+        static_cast<void>(SystemHandOff().hand_off_url(std::move(url)));
+      } catch (...) {
+        // Dropped all the same.
+      }
     });
     return {};
   }

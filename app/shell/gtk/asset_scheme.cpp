@@ -5,9 +5,9 @@
 
 #include "assets/asset_handler.h"
 #include "build_settings.h"
+#include "shell/asset_answer.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/main_thread.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -53,10 +53,12 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
     SchemeRequest held = SchemeRequest::retain(request);
     WebKitURISchemeRequest* pending = held.get();
     const AssetStore* store = &state->context.assets;
-    state->workers.post([store, pending, uri = std::string(uri == nullptr ? "" : uri),
+    shell::Engine* engine = state->engine.get();
+    state->workers.post([store, engine, pending, uri = std::string(uri == nullptr ? "" : uri),
                          origin = std::string(origin == nullptr ? settings::kAssetOrigin : origin)] {
-      assets::Response answer = assets::handle_asset_request(uri, origin, *store);
-      post_to_main([pending, answer = std::move(answer)]() mutable {
+      assets::Response answer =
+          asset_answer([&] { return assets::handle_asset_request(uri, origin, *store); });
+      engine->after_event([pending, answer = std::move(answer)]() mutable {
         const auto request = SchemeRequest::adopt(pending);
         try {
           finish(request.get(), std::move(answer));

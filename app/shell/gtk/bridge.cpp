@@ -8,7 +8,6 @@
 #include "shell/gtk/engine.h"
 #include "shell/gtk/language_tags.h"
 #include "shell/gtk/languages.h"
-#include "shell/gtk/main_thread.h"
 #include "shell/page_bridge_script.h"
 #include "shell/page_message.h"
 
@@ -124,12 +123,13 @@ bool Bridge::take(JSCValue* message, WebKitScriptMessageReply* reply) {
   JSCContext* context = GObjectPtr<JSCContext>::retain(jsc_value_get_context(message)).release();
   const CommandBridge* commands = &state_.bridge;
   EngineObserver* observer = &observer_;
+  shell::Engine* engine = state_.engine.get();
   state_.workers.post(
-      [commands, observer, id = read->id, request = std::move(request), pending, context]() mutable {
+      [commands, engine, observer, id = read->id, request = std::move(request), pending, context]() mutable {
         Result<void> result = commands->dispatch(request);
         std::string answer = answer_message(id, result);
-        post_to_main([observer, key = std::move(request.command), origin = std::move(request.origin),
-                      refused = !result.ok(), answer = std::move(answer), pending, context] {
+        engine->after_event([observer, key = std::move(request.command), origin = std::move(request.origin),
+                             refused = !result.ok(), answer = std::move(answer), pending, context] {
           const Reply reply = Reply::adopt(pending);
           const auto js = GObjectPtr<JSCContext>::adopt(context);
           observer->command(key, origin, refused);

@@ -218,15 +218,16 @@ Result<void> Engine::run(std::function<void()> ready) {
 // The application ends by itself once its last window is gone; this also ends a loop that has none yet.
 void Engine::quit() { g_application_quit(G_APPLICATION(application_.get())); }
 
+// An idle source of the default context, which GLib lets any thread add; on the main thread too it
+// waits for the loop's next turn, never running inside the signal being handled.
 void Engine::after_event(std::function<void()> task) {
-  // Not post_to_main: on the main thread it would run the task at once, inside the signal.
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       +[](gpointer data) noexcept -> gboolean {
         try {
           (*static_cast<std::function<void()>*>(data))();
         } catch (...) {
-          // A task that fails is dropped, as a failed hand-off is.
+          fatal("a task handed to the main thread failed");
         }
         return G_SOURCE_REMOVE;
       },

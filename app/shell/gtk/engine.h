@@ -40,7 +40,6 @@ class Engine final : public shell::Engine {
   Result<std::unique_ptr<shell::Window>> open_window(WindowDescription description, StartPage start) override;
   Result<void> run(std::function<void()> ready) override;
   void quit() override;
-  // From the main loop, after the signal being handled has had its answer; in the order posted.
   void after_event(std::function<void()> task) override;
 
   GtkApplication* application() const { return application_.get(); }

@@ -6,7 +6,7 @@
 #include "shell/gtk/context_menu.h"
 #include "shell/gtk/fault_view.h"
 #include "shell/gtk/page_guard.h"
-#include "url/url.h"
+#include "shell/navigation_decision.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -89,16 +89,10 @@ NavigationGate::~NavigationGate() { signals_.clear(); }
 
 Verdict NavigationGate::decide_download(std::string_view uri) { return decide(uri); }
 
-// Refuses what the parser cannot read.
 Verdict NavigationGate::decide(std::string_view uri) {
-  const auto target = url::parse(uri);
-  if (!target) {
-    observer_.navigation(uri, false);
-    return Verdict::kRefuse;
-  }
-  const bool allowed = handler_ ? handler_(*target) : true;
-  observer_.navigation(target->href(), allowed);
-  return allowed ? Verdict::kAllow : Verdict::kRefuse;
+  const NavigationDecision decision = shell::decide(uri, handler_);
+  observer_.navigation(decision.href, decision.verdict == Verdict::kAllow);
+  return decision.verdict;
 }
 
 NavigationGate::Answer NavigationGate::decide_policy(WebKitPolicyDecision* decision,

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-namespace kavri::shell::gtk {
+#include "shell/navigation_decision.h"
 
-enum class Verdict { kAllow, kRefuse };
+namespace kavri::shell::gtk {
 
 // The window's decision on a top-level navigation, by its URI (it may hand a refused one off).
 using Decide = std::function<Verdict(std::string_view uri)>;
