@@ -13,6 +13,7 @@ import http.server
 import itertools
 import json
 import os
+import queue
 import re
 import select
 import shutil
@@ -358,11 +359,16 @@ class Proxy:
     network. Logs every connection it gets, by its first request.
 
     A tunnel it cannot open is dropped without an answer, as a host that is down drops a direct
-    connection; with answer_failures it is answered "502 Bad Gateway" instead, as most proxies do."""
+    connection; with answer_failures it is answered "502 Bad Gateway" instead, as most proxies do.
 
-    def __init__(self, upstream_port, http_port, hosts, answer_failures=False, port=None):
+    With a delay (seconds), the service is that far away each way, as over a network: every request and
+    every byte of a tunnel reaches the other side that long after it came, and opening a tunnel takes a
+    round trip, as a connection's handshake does."""
+
+    def __init__(self, upstream_port, http_port, hosts, answer_failures=False, port=None, delay=0):
         self.port = port or free_port()
         self.answer_failures = answer_failures
+        self.delay = delay
         self.log = []  # (monotonic time, method, host, outcome)
         self.open = 0  # connections that the proxy holds now
         self._open_lock = threading.Lock()
@@ -388,6 +394,8 @@ class Proxy:
                     if not chunk:
                         return
                     head += chunk
+                if proxy.delay:
+                    time.sleep(proxy.delay)
                 method, target = head.split(b" ", 2)[:2]
                 method, target = method.decode(), target.decode()
                 host = target.rsplit(":", 1)[0] if method == "CONNECT" else urllib.parse.urlsplit(target).hostname
@@ -407,11 +415,16 @@ class Proxy:
                 proxy.log.append((time.monotonic(), method, host, "tunnel" if method == "CONNECT" else "forward"))
                 with upstream:
                     if method == "CONNECT":
+                        if proxy.delay:
+                            time.sleep(proxy.delay)
                         self.request.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
                     else:
                         # The request in absolute form goes on as it came; the service reads its path
                         # and Host header alike.
                         upstream.sendall(head)
+                    if proxy.delay:
+                        proxy._relay_late(self.request, upstream)
+                        return
                     sockets = [self.request, upstream]
                     while True:
                         readable, _, _ = select.select(sockets, [], [], 30)
@@ -428,6 +441,43 @@ class Proxy:
         self._server.handle_error = lambda request, client_address: None
         self._server.daemon_threads = True
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def _relay_late(self, client, upstream):
+        """Relays both ways, each chunk the delay after it came, until either side ends."""
+        ended = threading.Event()
+
+        def pump(source, target):
+            chunks = queue.Queue()  # (when it is due on the other side, bytes); b"" is the end
+
+            def deliver():
+                while True:
+                    due, data = chunks.get()
+                    time.sleep(max(0, due - time.monotonic()))
+                    if not data:
+                        break
+                    try:
+                        target.sendall(data)
+                    except OSError:
+                        break
+                ended.set()
+
+            threading.Thread(target=deliver, daemon=True).start()
+            data = b"-"
+            while data:
+                try:
+                    data = source.recv(65536)
+                except OSError:
+                    data = b""
+                chunks.put((time.monotonic() + self.delay, data))
+
+        for source, target in ((client, upstream), (upstream, client)):
+            threading.Thread(target=pump, args=(source, target), daemon=True).start()
+        ended.wait()
+        for s in (client, upstream):
+            try:
+                s.shutdown(socket.SHUT_RDWR)  # wakes the other way's reader
+            except OSError:
+                pass
 
     def connects_to(self, host):
         return [entry for entry in self.log if entry[1] == "CONNECT" and entry[2] == host]
