@@ -175,7 +175,7 @@ void Recovery::recover(const std::string& cause) {
 
 // The dialog and the end come from the main thread's queue, never inside an event or a completion of the
 // engine, which allow no modal loop, nor inside another modal loop of ours.
-void Recovery::give_up(std::string report) {
+void Recovery::give_up(const std::string& report) {
   try {
     engine_.after_event([window = view_.window(), report] {
       tell_user(window);

@@ -47,7 +47,7 @@ class Recovery {
  private:
   void on_failed(ICoreWebView2ProcessFailedEventArgs* args) noexcept;
   void recover(const std::string& cause);
-  void give_up(std::string report);
+  void give_up(const std::string& report);
 
   Engine& engine_;
   View& view_;
