@@ -24,7 +24,8 @@ class Observer {
   // A request for a new window, swallowed.
   virtual void new_window(std::string_view /*uri*/) {}
   virtual void command(std::string_view /*key*/, std::string_view /*origin*/, bool /*refused*/) {}
-  // event is "started", "finished", "failed" or "refused"; subject the file or the refused address.
+  // event is "started", "progress" (detail: what the notice says), "finished", "failed", "cancelled" or
+  // "refused"; subject the file or the refused address.
   virtual void download(std::string_view /*event*/, std::string_view /*subject*/,
                         std::string_view /*detail*/) {}
   // The find bar's text and how often the page has it.
@@ -37,8 +38,8 @@ class Observer {
                            std::string_view /*decision*/) {}
   // The window shows its own view in place of the page.
   virtual void fault(std::string_view /*kind*/, std::string_view /*heading*/, std::string_view /*detail*/) {}
-  // This copy handed its start over to the copy that has the profile open ("sent"), or opened a window
-  // for another start ("received").
+  // This copy handed its start over to the copy that has the profile open ("sent"), opened a window
+  // for another start ("received"), or opened none for a start whose request came too late ("late").
   virtual void hand_over(std::string_view /*event*/) {}
 };
 
