@@ -1,20 +1,17 @@
 #include "shell/gtk/profile_claim.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-
 #include <fcntl.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
-
-#include <memory>
-#include <string>
-#include <string_view>
-
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/end_signal.h"
@@ -59,10 +56,6 @@ GDBusConnection* session_bus() {
 // dialog is answered or the session ends.
 void tell(const char* heading, const char* advice, const std::string& detail) {
   std::fprintf(stderr, "%s: %s.\n", heading, detail.c_str());
-  // The claim comes before the program opens its display.
-  if (!gtk_init_check()) {
-    return;
-  }
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", heading);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", advice);
