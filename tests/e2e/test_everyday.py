@@ -715,7 +715,10 @@ class KeptAnswersTest(EverydayCase, unittest.TestCase):
     def test_answers_survive_a_restart(self):
         locate = """return await new Promise(resolve => navigator.geolocation.getCurrentPosition(
             () => resolve("position"), e => resolve(e.code === e.PERMISSION_DENIED ? "denied" : "error")));"""
-        media = "return await navigator.mediaDevices.getUserMedia(%s).then(s => 'stream', e => e.name);"
+        # The stream is stopped once had: the engine's mock camera, left running as its page process ends,
+        # crashes that process (asan_engine.supp).
+        media = ("return await navigator.mediaDevices.getUserMedia(%s).then("
+                 "s => { s.getTracks().forEach(t => t.stop()); return 'stream'; }, e => e.name);")
         asks = (  # what the page asks, the kinds the dialog names, the answer, the page's outcome
             (locate, "location", "Return", "denied"),  # Block is the default
             (media % '{"video": true}', "camera", "allow", "stream"),
