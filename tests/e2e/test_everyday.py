@@ -625,6 +625,63 @@ class LeaveQuestionTest(EverydayCase, unittest.TestCase):
         self.assertEqual([e for e in self.kavri.events_since(self.mark, "widget") if e[0].startswith("leave")], [])
 
 
+class UnresponsivePageTest(EverydayCase, unittest.TestCase):
+    """A page whose script loops without end: the window says so and stays the user's. Each case starts
+    the program afresh, since a case may end it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("unresponsive-page")
+        cls.manager = start_window_manager(cls.world.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+        cls.manager.kill()
+        cls.manager.wait()
+
+    def setUp(self):
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.kavri = self.world.start_kavri()
+        self.home = agent.wait_instance(pages + 1)
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        self.kavri.kill()  # the next case's start would hand over to it
+
+    def hang(self, seconds=None):
+        """Sets the page's script looping (for good, or for some seconds) and types into it: the engine
+        finds a key unanswered (a click alone it does not wait on)."""
+        until = "Infinity" if seconds is None else f"Date.now() + {seconds * 1000}"
+        self.run_js(f"after(() => setTimeout(() => {{ const end = {until}; while (Date.now() < end); }}, 0))")
+        self.kavri.click_window()
+        self.key("a")
+        self.wait_event("notice", lambda f: f == ["unresponsive", "shown"])
+
+    def test_reload_brings_the_page_that_was_shown_back(self):
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.hang()
+        self.kavri.screenshot(os.path.join(artefact_folder(), "unresponsive-page.png"))
+        self.click_widget("unresponsive-reload")
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        self.assertEqual(self.run_js("return location.href")[1], SERVICE_ORIGIN + "/home")
+        self.assertEqual(self.wait_event("navigation", lambda f: f[0] == SERVICE_ORIGIN + "/home"),
+                         [SERVICE_ORIGIN + "/home", "allow"])
+        self.assertEqual(self.kavri.events_since(self.mark, "fault"), [], "the reload was taken for a crash")
+
+    def test_a_page_that_answers_again_takes_the_notice_away(self):
+        self.hang(seconds=8)
+        self.wait_event("notice", lambda f: f == ["unresponsive", "gone"])
+        self.assertEqual(self.run_js("return 1")[1], 1)
+
+    def test_the_window_closes_while_its_page_hangs(self):
+        self.hang()
+        self.assertEqual(self.kavri.close(), 0)
+
+
 class DarkModeTest(EverydayCase, unittest.TestCase):
     """Pages see the desktop's light or dark from its settings portal, as it changes; without a portal,
     GTK's own settings."""
