@@ -38,8 +38,8 @@ class Observer {
                            std::string_view /*decision*/) {}
   // The window shows its own view in place of the page.
   virtual void fault(std::string_view /*kind*/, std::string_view /*heading*/, std::string_view /*detail*/) {}
-  // This copy handed its start over to the copy that has the profile open ("sent"), or opened a window
-  // for another start ("received").
+  // This copy handed its start over to the copy that has the profile open ("sent"), opened a window
+  // for another start ("received"), or opened none for a start whose request came too late ("late").
   virtual void hand_over(std::string_view /*event*/) {}
 };
 

@@ -13,6 +13,7 @@ import http.server
 import itertools
 import json
 import os
+import queue
 import re
 import select
 import shutil
@@ -358,12 +359,19 @@ class Proxy:
     network. Logs every connection it gets, by its first request.
 
     A tunnel it cannot open is dropped without an answer, as a host that is down drops a direct
-    connection; with answer_failures it is answered "502 Bad Gateway" instead, as most proxies do."""
+    connection; with answer_failures it is answered "502 Bad Gateway" instead, as most proxies do.
 
-    def __init__(self, upstream_port, http_port, hosts, answer_failures=False, port=None):
+    With a delay (seconds), the service is that far away each way, as over a network: every request and
+    every byte of a tunnel reaches the other side that long after it came, and opening a tunnel takes a
+    round trip, as a connection's handshake does."""
+
+    def __init__(self, upstream_port, http_port, hosts, answer_failures=False, port=None, delay=0):
         self.port = port or free_port()
         self.answer_failures = answer_failures
+        self.delay = delay
         self.log = []  # (monotonic time, method, host, outcome)
+        self.open = 0  # connections that the proxy holds now
+        self._open_lock = threading.Lock()
         self._upstream_port = upstream_port
         self._http_port = http_port
         self._hosts = set(hosts)
@@ -371,12 +379,23 @@ class Proxy:
 
         class Handler(socketserver.StreamRequestHandler):
             def handle(self):
+                with proxy._open_lock:
+                    proxy.open += 1
+                try:
+                    self.relay()
+                finally:
+                    with proxy._open_lock:
+                        proxy.open -= 1
+
+            def relay(self):
                 head = b""
                 while b"\r\n\r\n" not in head:
                     chunk = self.request.recv(4096)
                     if not chunk:
                         return
                     head += chunk
+                if proxy.delay:
+                    time.sleep(proxy.delay)
                 method, target = head.split(b" ", 2)[:2]
                 method, target = method.decode(), target.decode()
                 host = target.rsplit(":", 1)[0] if method == "CONNECT" else urllib.parse.urlsplit(target).hostname
@@ -396,11 +415,16 @@ class Proxy:
                 proxy.log.append((time.monotonic(), method, host, "tunnel" if method == "CONNECT" else "forward"))
                 with upstream:
                     if method == "CONNECT":
+                        if proxy.delay:
+                            time.sleep(proxy.delay)
                         self.request.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
                     else:
                         # The request in absolute form goes on as it came; the service reads its path
                         # and Host header alike.
                         upstream.sendall(head)
+                    if proxy.delay:
+                        proxy._relay_late(self.request, upstream)
+                        return
                     sockets = [self.request, upstream]
                     while True:
                         readable, _, _ = select.select(sockets, [], [], 30)
@@ -417,6 +441,43 @@ class Proxy:
         self._server.handle_error = lambda request, client_address: None
         self._server.daemon_threads = True
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def _relay_late(self, client, upstream):
+        """Relays both ways, each chunk the delay after it came, until either side ends."""
+        ended = threading.Event()
+
+        def pump(source, target):
+            chunks = queue.Queue()  # (when it is due on the other side, bytes); b"" is the end
+
+            def deliver():
+                while True:
+                    due, data = chunks.get()
+                    time.sleep(max(0, due - time.monotonic()))
+                    if not data:
+                        break
+                    try:
+                        target.sendall(data)
+                    except OSError:
+                        break
+                ended.set()
+
+            threading.Thread(target=deliver, daemon=True).start()
+            data = b"-"
+            while data:
+                try:
+                    data = source.recv(65536)
+                except OSError:
+                    data = b""
+                chunks.put((time.monotonic() + self.delay, data))
+
+        for source, target in ((client, upstream), (upstream, client)):
+            threading.Thread(target=pump, args=(source, target), daemon=True).start()
+        ended.wait()
+        for s in (client, upstream):
+            try:
+                s.shutdown(socket.SHUT_RDWR)  # wakes the other way's reader
+            except OSError:
+                pass
 
     def connects_to(self, host):
         return [entry for entry in self.log if entry[1] == "CONNECT" and entry[2] == host]
@@ -666,9 +727,16 @@ class Kavri:
         return found
 
     def kill(self):
+        """Ends the run as a desktop session ends it, by SIGTERM, and kills it only when it has not ended
+        within 20 s. A kill ends the engine's sandboxed processes at once, mid-report if one of them is
+        writing a sanitizer's report as it ends."""
         if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
         self.process.stdout.close()
         self._stderr.close()
 
@@ -738,6 +806,51 @@ class WindowCase:
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|: runtime error: ")
 
 
+def engine_faults():
+    """The engine's own faults that asan_engine.supp sets apart: (kind, library, thread, reason)."""
+    with open(os.path.join(HERE, "asan_engine.supp")) as f:
+        return [tuple(field.strip() for field in line.split("|", 3)) for line in f
+                if line.strip() and not line.startswith("#")]
+
+
+def engine_fault(report):
+    """The reason for which asan_engine.supp sets this one AddressSanitizer report apart, or None: its
+    kind, the library of its first frame and its thread's name as listed, its stack and its thread's
+    whole, and no frame of it in our code (the program, the page guard)."""
+    kind = re.search(r"ERROR: AddressSanitizer: (\S+)", report)
+    frames = re.findall(r"^ +#\d+ 0x[0-9a-f]+ .*$", report.split("\nThread T", 1)[0], re.M)
+    thread = re.search(r"^Thread T\d+ \((.*)\) created by", report, re.M)
+    if not kind or not frames or not thread or "==ABORTING" not in report:
+        return None
+    # Our frames: the program's and the page guard's modules (kavri...), and our sources (app/...).
+    if any(re.search(r"kavri|[ (/]app/", frame) for frame in frames):
+        return None
+    for fault_kind, library, thread_name, reason in engine_faults():
+        if kind.group(1) == fault_kind and f"/{library}+" in frames[0] and thread.group(1) == thread_name:
+            return reason
+    return None
+
+
+def sanitizer_reports(text):
+    """A run's standard error less the engine's faults that asan_engine.supp sets apart, when what is
+    left holds a sanitizer's report (else ""); and the reasons of those set apart."""
+    apart, at = [], 0
+    aborting = re.compile(r"^==\d+==ABORTING$", re.M)
+    # An AddressSanitizer report runs from its "ERROR:" line to its "ABORTING" line, or to the end.
+    for start in re.finditer(r"^==\d+==ERROR: AddressSanitizer", text, re.M):
+        if start.start() < at:
+            continue
+        end = aborting.search(text, start.start())
+        at = end.end() if end else len(text)
+        reason = engine_fault(text[start.start():at])
+        if reason:
+            apart.append((start.start(), at, reason))
+    ours = text
+    for begin, end, _ in reversed(apart):
+        ours = ours[:begin] + ours[end:]
+    return (ours if SANITIZER_REPORT.search(ours) else ""), [reason for _, _, reason in apart]
+
+
 class World:
     """Everything one group of tests runs in: a fresh certificate, the service (started unless asked
     otherwise), the proxy and a test desktop; it starts kavri-e2e runs that share its profile."""
@@ -793,8 +906,12 @@ class World:
         for number, kavri in enumerate(self.runs, 1):
             with open(kavri.stderr_path, errors="replace") as f:
                 text = f.read()
-            if SANITIZER_REPORT.search(text):
-                reports.append(f"kavri-e2e run {number}:\n{text}")
+            ours, apart = sanitizer_reports(text)
+            for reason in apart:
+                print(f"kavri-e2e run {number}: the engine's fault, set apart by asan_engine.supp: {reason}",
+                      file=sys.stderr)
+            if ours:
+                reports.append(f"kavri-e2e run {number}:\n{ours}")
         if reports:
             raise AssertionError("sanitizer reports:\n" + "\n".join(reports))
 

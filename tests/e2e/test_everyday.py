@@ -336,15 +336,24 @@ class EverydayTest(EverydayCase, unittest.TestCase):
                 'style="position:fixed;left:50%;top:0;width:50%;height:100%">';
             await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
             """)
+        def field():  # the focused field, with its selection
+            return self.run_js("const e = document.activeElement; return [e.id, e.selectionStart, e.selectionEnd]")[1]
+
+        # Each key waits until the page has what the one before it did: on a busy machine a click or a
+        # key can reach the page well after xdotool has sent it.
         window = str(self.kavri.window())
         self.focus()
         xdotool("mousemove", "--window", window, "100", "400")
         xdotool("click", "1")
-        self.key("ctrl+a", "ctrl+c")
+        self.assertTrue(wait_until(lambda: field()[0] == "from", WAIT, step=0.3), field())
+        self.key("ctrl+a")
+        self.assertTrue(wait_until(lambda: field() == ["from", 0, 16], WAIT, step=0.3), field())
+        self.key("ctrl+c")
         xdotool("mousemove", "--window", window, "1000", "400")
         xdotool("click", "1")
+        self.assertTrue(wait_until(lambda: field()[0] == "to", WAIT, step=0.3), field())
         self.key("ctrl+v")
-        pasted = wait_until(lambda: self.run_js("return document.getElementById('to').value")[1], 5, step=0.3)
+        pasted = wait_until(lambda: self.run_js("return document.getElementById('to').value")[1], WAIT, step=0.3)
         self.assertEqual(pasted, "Invoice 2026-001")
         # A confirm() waits for the user's answer in the window; Enter gives it.
         self.run_js("after(() => { window.answer = confirm('Delete the draft?'); })")

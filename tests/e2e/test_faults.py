@@ -38,6 +38,42 @@ const entries = (name, mode, ask) => new Promise((resolve, reject) => {
 """
 
 
+def takes_sigterm(pid):
+    """Whether the process has a handler of its own for SIGTERM."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            caught = next(line for line in f if line.startswith("SigCgt:"))
+    except (OSError, StopIteration):
+        return False
+    return bool(int(caught.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
+
+
+class BusMonitor:
+    """The session bus's method calls that match a rule, as they pass, from the moment it is made."""
+
+    def __init__(self, rule):
+        self.lines = []
+        self.process = subprocess.Popen(["dbus-monitor", "--session", "type=method_call," + rule],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        ready = threading.Event()
+
+        def read():
+            for line in self.process.stdout:
+                if "member=NameLost" in line:  # it has become the bus's monitor
+                    ready.set()
+                elif line.startswith("method call"):
+                    self.lines.append(line)
+        threading.Thread(target=read, daemon=True).start()
+        if not ready.wait(WAIT):
+            self.stop()
+            raise RuntimeError("dbus-monitor did not start")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, capture_output=True)
 
@@ -234,6 +270,35 @@ class EndTest(FaultCase):
                 self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
 
 
+    def test_signals_at_any_moment_of_the_start_end_it_cleanly(self):
+        self.open_home()
+        value = json.dumps("entry-%d" % time.time_ns())
+        self.run_js(self.STORE % {"value": value})
+        self.assertEqual(self.kavri.close(), 0, self.world.story())
+        # Each start is ended at a moment counted from when its handlers are in place, the program's first
+        # instant (the loader's time before that is the system's): by one SIGTERM, or by a storm of them
+        # that goes on while the program ends. Right at the first instant nothing is opened yet, and the
+        # program must open nothing: such starts get a profile of their own, which must not even be made.
+        for moment in (0, 0.1, 0.25, 0.5, 1, 2, 4):
+            for storm in (False, True):
+                with self.subTest(moment=moment, storm=storm):
+                    fresh = os.path.join(tempfile.mkdtemp(prefix="fresh-", dir=self.world.folder), "data")
+                    kavri = self.start(**({"XDG_DATA_HOME": fresh} if moment == 0 else {}))
+                    self.assertTrue(wait_until(lambda: takes_sigterm(kavri.process.pid), WAIT, step=0.001))
+                    time.sleep(moment)
+                    kavri.process.send_signal(signal.SIGTERM)
+                    while storm and kavri.process.poll() is None:
+                        kavri.process.send_signal(signal.SIGTERM)
+                        time.sleep(0.005)
+                    self.assertEqual(self.exit_status(kavri), 0, self.world.story())
+                    if moment == 0:
+                        self.assertFalse(os.path.exists(fresh), "the profile was made")
+                        self.assertEqual(kavri.events, [], self.world.story())
+        self.kavri = self.start()
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        self.assertEqual(self.run_js(self.READ), [json.loads(value)] * 3)
+
+
 class SecondStartTest(FaultCase):
     ROUNDS = 15
     WRITE = ENTRIES + """
@@ -290,6 +355,42 @@ class SecondStartTest(FaultCase):
             for text in ("database is locked", "Unable to open database"):
                 self.assertNotIn(text, errors)
 
+    def test_a_closed_window_lets_go_of_its_page(self):
+        # Every page ticks to the service; a closed window's page must stop, and its connections and
+        # process go with it. More windows than the engine's connections to one host: pages left running
+        # would hold them all, and the last window would never get its page.
+        tick = "setInterval(() => fetch('/tick?from=' + instance, {cache: 'no-store'}).catch(() => {}), 100);"
+        self.open_home()
+        survivor = self.agent.instances[0]
+        self.run_js(tick, survivor)
+        ticks = lambda page, since: [r for r in self.world.service.requests_to(SERVICE_HOST, "/tick", since)
+                                     if r.query["from"] == [page]]
+        baseline = None
+        for number in range(2, 10):
+            second = self.start()
+            page = self.agent.wait_instance(number, WAIT)
+            self.assertEqual(len(self.agent.instances), number, "no page in a new window\n" + self.world.story())
+            self.assertEqual(self.exit_status(second), 0, self.world.story())
+            self.run_js(tick, page)
+            self.assertTrue(wait_until(lambda: ticks(page, 0), WAIT), self.world.story())
+            windows = wait_until(lambda: len(self.kavri.windows()) == 2 and self.kavri.windows(), WAIT)
+            self.assertTrue(windows, self.world.story())
+            X11.close_window(max(windows))  # the newer window
+            self.assertTrue(wait_until(lambda: len(self.kavri.windows()) == 1, WAIT), self.world.story())
+            closed = time.monotonic()
+            # What the closed page had sent arrives within moments; nothing after the survivor's next few ticks.
+            self.assertTrue(wait_until(lambda: len(ticks(survivor, closed)) >= 10, WAIT), self.world.story())
+            after = ticks(survivor, closed)[2].time
+            self.assertEqual(ticks(page, after), [], f"window {number}'s page went on\n" + self.world.story())
+            if baseline is None:  # once one window has come and gone, the engine is as it stays
+                baseline = len(self.kavri.web_processes()), self.world.proxy.open
+        self.assertEqual(self.run_js("return 6 * 7", survivor), 42)
+        self.assertTrue(wait_until(lambda: len(self.kavri.web_processes()) <= baseline[0], WAIT),
+                        f"web processes: {self.kavri.web_processes()}, after one window {baseline[0]}")
+        self.assertTrue(wait_until(lambda: self.world.proxy.open <= baseline[1], WAIT),
+                        f"connections: {self.world.proxy.open}, after one window {baseline[1]}")
+        self.assertEqual(self.kavri.close(), 0, self.world.story())
+
     def run_both(self, one, other, keys):
         """Runs both windows' writes at the same moment; returns each outcome."""
         results = [Exception("not run")] * 2
@@ -332,6 +433,65 @@ class SecondStartTest(FaultCase):
                                  self.world.story())
                 self.assertEqual(len(self.kavri.windows()), 1, self.world.story())
                 self.assertEqual(self.run_js("return 6 * 7"), 42)
+
+    def test_a_copy_that_does_not_answer_is_named_in_seconds_and_the_start_never_comes_later(self):
+        self.open_home()
+        self.kavri.process.send_signal(signal.SIGSTOP)
+        self.addCleanup(lambda: self.kavri.process.poll() is None and self.kavri.process.send_signal(signal.SIGCONT))
+        second = self.start()
+        # A bound on the message, not a measure of speed: it comes after the hand-over's few seconds, where
+        # a start used to wait half a minute.
+        dialog = wait_until(lambda: second.windows(), 20, step=0.2)
+        self.assertTrue(dialog, "no message while the copy is stopped\n" + self.world.story())
+        with open(second.stderr_path, "rb") as f:
+            self.assertIn(b"Kavri is open but not answering: the copy that is using the profile", f.read())
+        xdotool("windowactivate", "--sync", str(dialog[0]))
+        xdotool("key", "Return")
+        self.assertEqual(self.exit_status(second), 0, self.world.story())
+        mark = self.kavri.mark()
+        self.kavri.process.send_signal(signal.SIGCONT)
+        # The copy wakes to the request and lets it go: the user has been told already.
+        self.assertIsNotNone(self.kavri.wait_event("hand-over", lambda f: f == ["late"], WAIT, mark),
+                             self.world.story())
+        self.assertEqual(self.kavri.events_since(mark, "hand-over"), [["late"]], self.world.story())
+        self.assertEqual(self.run_js("return 6 * 7"), 42)
+        self.assertEqual(len(self.kavri.windows()), 1, self.world.story())
+        self.assertEqual(self.kavri.close(), 0, self.world.story())
+
+    def test_a_start_as_the_last_window_closes_gets_exactly_one_window(self):
+        # The moment is held still: the running copy is stopped, its last window is closed (by the user, or
+        # by the end of the session) and the second start's request reaches it; it then wakes to both.
+        monitor = BusMonitor("member=OpenWindow")
+        self.addCleanup(monitor.stop)
+        for close in ("window", "session"):
+            with self.subTest(close):
+                first = self.start()
+                pages = len(self.agent.instances)
+                self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
+                self.assertIsNotNone(first.wait_event("widget", lambda f: f[0] == "web-view", WAIT),
+                                     self.world.story())
+                window = first.window()
+                calls = len(monitor.lines)
+                first.process.send_signal(signal.SIGSTOP)
+                if close == "window":
+                    X11.close_window(window)
+                else:
+                    first.process.send_signal(signal.SIGTERM)
+                second = self.start()
+                self.assertTrue(wait_until(lambda: len(monitor.lines) > calls, WAIT), "no request\n" +
+                                self.world.story())
+                first.process.send_signal(signal.SIGCONT)
+                self.assertIsNotNone(self.agent.wait_instance(pages + 2, WAIT), "no window came\n" +
+                                     self.world.story())
+                running = [k for k in (first, second) if k.process.poll() is None]
+                self.assertTrue(wait_until(lambda: sum(len(k.windows()) for k in running) == 1, WAIT),
+                                f"windows: {[k.windows() for k in running]}\n" + self.world.story())
+                for kavri in (first, second):
+                    with open(kavri.stderr_path, "rb") as f:
+                        self.assertNotIn(b"Kavri is", f.read(), self.world.story())
+                shown = next(k for k in running if k.windows())
+                self.assertEqual(shown.close(), 0, self.world.story())
+                self.assertEqual([self.exit_status(k) for k in (first, second)], [0, 0], self.world.story())
 
     def test_a_start_on_another_profile_runs_on_its_own(self):
         first = self.start()

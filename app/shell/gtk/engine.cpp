@@ -1,7 +1,6 @@
 #include "shell/gtk/engine.h"
 
 #include <cerrno>
-#include <csignal>
 
 #include <glib-unix.h>
 #include <glib/gstdio.h>
@@ -10,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/end_signal.h"
 #include "base/fatal.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/features/site_prompt.h"
@@ -67,8 +67,13 @@ void on_download_started(WebKitNetworkSession* /*session*/, WebKitDownload* down
   webkit_download_cancel(download);
 }
 
-// The program's setup: without its window there is nothing to go on with.
-void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
+// The program's setup: without its window there is nothing to go on with. A session that ended while
+// the program was starting gets no window at all.
+void on_activate(GApplication* application, gpointer ready) noexcept {
+  if (end_signalled()) {
+    g_application_quit(application);
+    return;
+  }
   try {
     (*static_cast<std::function<void()>*>(ready))();
   } catch (...) {
@@ -79,18 +84,21 @@ void on_activate(GApplication* /*application*/, gpointer ready) noexcept {
 }  // namespace
 
 Engine::~Engine() {
-  for (const guint end : end_signals_) {
-    g_source_remove(end);
+  if (end_source_ != 0) {
+    g_source_remove(end_source_);
   }
 }
 
 Result<void> Engine::start() {
   // The end of the desktop session (and a terminal's hang-up or Ctrl+C) ends the program as the last
-  // window's close does: every window closed, its pages' storage handed to the engine, status 0. From
-  // here on, whatever the start is doing: a signal taken before the loop runs is handled by its first
-  // iteration, after the first window has opened.
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    end_signals_.push_back(g_unix_signal_add(signal, G_SOURCE_FUNC(on_end_signal), this));
+  // window's close does: every window closed, its pages' storage handed to the engine, status 0. One
+  // that comes while the program starts ends the start where it is, before anything more is opened.
+  if (const int end = end_signal_fd(); end >= 0) {
+    end_source_ = g_unix_fd_add(end, G_IO_IN, on_end_signal, this);
+  }
+  const auto ended = [this] { return over_ = end_signalled(); };
+  if (ended()) {
+    return {};
   }
   choose_render_path();
   // The name people see wherever the desktop names the application: GTK 4.8 names it on the
@@ -101,9 +109,6 @@ Result<void> Engine::start() {
   const std::string& name = product_name.empty() ? identifier : product_name;
   g_set_prgname(name.c_str());
   g_set_application_name(name.c_str());
-  if (!gtk_init_check()) {
-    return Error{"cannot open a display"};
-  }
   if (!g_application_id_is_valid(identifier.c_str())) {
     return Error{"invalid application identifier \"" + identifier + "\""};
   }
@@ -113,13 +118,10 @@ Result<void> Engine::start() {
   if (!claimed) {
     return claimed.error();
   }
-  if (!claimed.value()) {
-    handed_over_ = true;
+  if (!claimed.value() || ended()) {
+    over_ = true;
     return {};
   }
-  // Uniqueness is the profile's, not the application's: a copy on another profile is a process of its own.
-  application_ =
-      GObjectPtr<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   // Without the guard a refused link would reach its server before the window stops it.
   const auto guard = page_guard_folder();
   if (!guard) {
@@ -128,11 +130,21 @@ Result<void> Engine::start() {
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   webkit_web_context_set_web_process_extensions_directory(web_context_.get(), guard.value().c_str());
   // The engine starts its network process with the profile's session: made here, as soon as the profile
-  // is claimed, the process starts beside the window being made, not after it. A profile that cannot be
-  // had is the first window's to report, which asks for the session again.
+  // is claimed and before the display is opened, the process starts beside GTK's start and the window
+  // being made, not after them. A profile that cannot be had is the first window's to report, which asks
+  // for the session again.
   static_cast<void>(network_session());
   register_asset_scheme(state_, web_context_.get());
   use_user_languages(web_context_.get());
+  if (!gtk_init_check()) {
+    return Error{"cannot open a display"};
+  }
+  if (ended()) {
+    return {};
+  }
+  // Uniqueness is the profile's, not the application's: a copy on another profile is a process of its own.
+  application_ =
+      GObjectPtr<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
 
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
@@ -214,20 +226,21 @@ void Engine::check_spelling() {
   }
 }
 
-// Before the loop, only the "already open" dialog runs the main context: it ends as its button would.
-gboolean Engine::on_end_signal(gpointer self) noexcept {
+// Once: the program ends once, however many signals come. Before the loop, only the "already open"
+// dialog runs the main context, and it ends as its button would.
+gboolean Engine::on_end_signal(gint /*fd*/, GIOCondition /*condition*/, gpointer self) noexcept {
   auto* engine = static_cast<Engine*>(self);
+  engine->end_source_ = 0;
   try {
-    engine->profile_.end();
     engine->state_.close_all_windows();
   } catch (...) {
     fatal("cannot close the windows at the end of the session");
   }
-  return G_SOURCE_CONTINUE;
+  return G_SOURCE_REMOVE;
 }
 
 Result<void> Engine::run(std::function<void()> ready) {
-  if (handed_over_) {
+  if (over_) {
     return {};
   }
   const SignalConnection activate(application_.get(), "activate", G_CALLBACK(on_activate), &ready);
@@ -240,7 +253,11 @@ Result<void> Engine::run(std::function<void()> ready) {
 }
 
 // The application ends by itself once its last window is gone; this also ends a loop that has none yet.
-void Engine::quit() { g_application_quit(G_APPLICATION(application_.get())); }
+// A start that comes from here on runs on its own once this copy has gone.
+void Engine::quit() {
+  profile_.end();
+  g_application_quit(G_APPLICATION(application_.get()));
+}
 
 // An idle source of the default context, which GLib lets any thread add; on the main thread too it
 // waits for the loop's next turn, never running inside the signal being handled.

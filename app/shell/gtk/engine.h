@@ -28,8 +28,8 @@ class Engine final : public shell::Engine {
 
   // Opens the display, claims the profile and makes the application and the web context, with the page
   // guard and the asset scheme, and the profile's network session; fails when any but the session cannot
-  // be had. When another copy has the profile, this start hands over to it and the loop never runs.
-  // SIGTERM, SIGHUP and SIGINT end the program with status 0 from here on, until the engine goes.
+  // be had. When another copy has the profile, this start hands over to it and the loop never runs; nor
+  // does it when the session has ended (base/end_signal.h) before the start is through.
   Result<void> start();
 
   Result<std::unique_ptr<shell::Window>> open_window(WindowDescription description, StartPage start) override;
@@ -51,16 +51,16 @@ class Engine final : public shell::Engine {
   EngineObserver& observer() { return state_.observer ? *state_.observer : unobserved_; }
 
  private:
-  static gboolean on_end_signal(gpointer self) noexcept;
+  static gboolean on_end_signal(gint fd, GIOCondition condition, gpointer self) noexcept;
   // The test build's certificate, trusted by the session for its hosts.
   Result<void> trust_test_certificate(WebKitNetworkSession* session) const;
 
   App::State& state_;
   EngineObserver unobserved_;
-  std::vector<guint> end_signals_;  // the signals' sources, removed when the engine goes
+  guint end_source_ = 0;  // waits for the end signals, until the first
   ProfileClaim profile_;
   std::string profile_folder_;  // the data folder that the claim holds and the network session uses
-  bool handed_over_ = false;
+  bool over_ = false;           // this start has ended before its loop: handed over, or the session ended
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitNetworkSession> network_session_;

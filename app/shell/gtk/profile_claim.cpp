@@ -10,11 +10,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <utility>
+
+#include "base/end_signal.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -22,7 +25,11 @@ namespace {
 using GText = std::unique_ptr<char, GFreeDeleter>;
 
 constexpr char kMethod[] = "OpenWindow";
-constexpr int kCallTimeoutMs = 30'000;
+// How long a start waits for the running copy's answer before it tells the user that the copy does not
+// answer. The copy opens no window for a request older than half of that: its start has told the user
+// by then, or is about to, and must not get a window later.
+constexpr int kCallTimeoutMs = 4'000;
+constexpr gint64 kFreshUs = gint64{kCallTimeoutMs} * 1'000 / 2;
 // A copy that holds the profile but has no name on the bus yet is still starting, or just ending.
 constexpr gint64 kWaitForOwnerUs = 10'000'000;
 constexpr gulong kRetryUs = 100'000;
@@ -49,16 +56,16 @@ GDBusConnection* session_bus() {
 }
 
 // The start that cannot hand over takes no chance with the data: it says why it ends, and ends, once the
-// dialog is answered or the program is asked to end (ended).
-void tell_already_open(const std::string& folder, const std::string& reason, const bool& ended) {
-  std::fprintf(stderr,
-               "Kavri is already open: another copy is using the profile in %s, and this start cannot "
-               "hand over to it (%s).\n",
-               folder.c_str(), reason.c_str());
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
-                                             "Kavri is already open");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                           "Switch to its window, or close it before you start Kavri again.");
+// dialog is answered or the session ends.
+void tell(const char* heading, const char* advice, const std::string& detail) {
+  std::fprintf(stderr, "%s: %s.\n", heading, detail.c_str());
+  // The claim comes before the program opens its display.
+  if (!gtk_init_check()) {
+    return;
+  }
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", heading);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", advice);
   gtk_window_set_title(GTK_WINDOW(dialog), "Kavri");
   bool answered = false;
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int, gpointer done) noexcept {
@@ -66,39 +73,11 @@ void tell_already_open(const std::string& folder, const std::string& reason, con
                    }),
                    &answered);
   gtk_window_present(GTK_WINDOW(dialog));
-  while (!answered && !ended) {
+  while (!answered && !end_signalled()) {
     g_main_context_iteration(nullptr, TRUE);
   }
   gtk_window_destroy(GTK_WINDOW(dialog));
 }
-
-constexpr GDBusInterfaceVTable kVtable{
-    .method_call =
-        +[](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant*,
-            GDBusMethodInvocation* invocation, gpointer self) noexcept {
-          if (std::string_view(method) != kMethod) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
-                                                  "no method %s", method);
-            return;
-          }
-          // The other start is answered whatever happens here: it waits for the answer.
-          try {
-            if (const Result<void> opened = (*static_cast<ProfileClaim::OpenWindow*>(self))(); !opened) {
-              g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
-                                                            opened.error().message.c_str());
-              return;
-            }
-          } catch (...) {
-            g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
-                                                          "the window could not be opened");
-            return;
-          }
-          g_dbus_method_invocation_return_value(invocation, nullptr);
-        },
-    .get_property = nullptr,
-    .set_property = nullptr,
-    .padding = {},
-};
 
 }  // namespace
 
@@ -108,6 +87,54 @@ ProfileClaim::~ProfileClaim() {
   }
   if (object_ != 0) {
     g_dbus_connection_unregister_object(bus_.get(), object_);
+  }
+}
+
+// The other start is answered whatever happens here: it waits for the answer.
+void ProfileClaim::on_method_call(GDBusConnection* /*bus*/, const char* /*sender*/, const char* /*path*/,
+                                  const char* /*interface*/, const char* method, GVariant* parameters,
+                                  GDBusMethodInvocation* invocation, gpointer self) noexcept {
+  auto* claim = static_cast<ProfileClaim*>(self);
+  if (std::string_view(method) != kMethod) {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                          "no method %s", method);
+    return;
+  }
+  if (claim->ending_) {
+    g_dbus_method_invocation_return_dbus_error(invocation, (claim->interface_ + ".Error.Ending").c_str(),
+                                               "this copy of Kavri is ending");
+    return;
+  }
+  // The monotonic clock is the machine's, the same in every process; it goes on while a process is stopped.
+  gint64 sent = 0;
+  g_variant_get(parameters, "(x)", &sent);
+  if (g_get_monotonic_time() - sent > kFreshUs) {
+    claim->observer_.hand_over("late");
+    g_dbus_method_invocation_return_dbus_error(invocation, (claim->interface_ + ".Error.Late").c_str(),
+                                               "the request came too late");
+    return;
+  }
+  try {
+    claim->observer_.hand_over("received");
+    if (const Result<void> opened = claim->open_window_(); !opened) {
+      g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                                    opened.error().message.c_str());
+      return;
+    }
+  } catch (...) {
+    g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                                  "the window could not be opened");
+    return;
+  }
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+// Its name goes at once: a later start finds no copy to hand over to, and waits for this one's lock.
+void ProfileClaim::end() {
+  ending_ = true;
+  if (name_ != 0) {
+    g_bus_unown_name(name_);
+    name_ = 0;
   }
 }
 
@@ -138,11 +165,17 @@ void ProfileClaim::serve(const std::string& bus_name, const std::string& object_
   if (!bus_) {
     return;  // a later start on this profile will say that Kavri is already open
   }
-  const std::string xml =
-      "<node><interface name='" + interface + "'><method name='" + kMethod + "'/></interface></node>";
+  const std::string xml = "<node><interface name='" + interface + "'><method name='" + kMethod +
+                          "'><arg name='sent' type='x' direction='in'/></method></interface></node>";
+  static constexpr GDBusInterfaceVTable kVtable{
+      .method_call = on_method_call,
+      .get_property = nullptr,
+      .set_property = nullptr,
+      .padding = {},
+  };
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
   object_ = g_dbus_connection_register_object(bus_.get(), object_path.c_str(), node->interfaces[0], &kVtable,
-                                              &open_window_, nullptr, nullptr);
+                                              this, nullptr, nullptr);
   g_dbus_node_info_unref(node);
   name_ = g_bus_own_name_on_connection(bus_.get(), bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                                        nullptr, nullptr, nullptr, nullptr);
@@ -156,16 +189,15 @@ Result<bool> ProfileClaim::claim(const std::string& identifier, const std::strin
   const gint64 deadline = g_get_monotonic_time() + kWaitForOwnerUs;
   GObjectPtr<GDBusConnection> bus;
   std::string reason = "no session bus";
+  bool not_answering = false;
   for (;;) {
     const Result<bool> locked = lock(folder);
     if (!locked) {
       return locked.error();
     }
     if (locked.value()) {
-      open_window_ = [this, open = std::move(open_window)] {
-        observer_.hand_over("received");
-        return open();
-      };
+      open_window_ = std::move(open_window);
+      interface_ = interface;
       serve(bus_name, object_path, interface);
       return true;
     }
@@ -176,26 +208,48 @@ Result<bool> ProfileClaim::claim(const std::string& identifier, const std::strin
       }
     }
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), bus_name.c_str(), object_path.c_str(), interface.c_str(), kMethod, nullptr, nullptr,
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.get(), bus_name.c_str(), object_path.c_str(), interface.c_str(),
+                                    kMethod, g_variant_new("(x)", g_get_monotonic_time()), nullptr,
+                                    G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
     if (reply != nullptr) {
       g_variant_unref(reply);
       observer_.hand_over("sent");
       return false;
     }
+    // No copy serves the profile yet, or the copy is ending (it refused, or went without an answer).
+    const GText remote(g_dbus_error_get_remote_error(error));
     const bool no_owner = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
                           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
                           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
-                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                          (remote && std::string_view(remote.get()) == interface + ".Error.Ending");
+    not_answering = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
     reason = error->message;
     g_error_free(error);
     if (!no_owner || g_get_monotonic_time() >= deadline) {
       break;
     }
+    if (end_signalled()) {
+      return false;
+    }
     g_usleep(kRetryUs);
   }
-  tell_already_open(folder, reason, ended_);
+  if (end_signalled()) {
+    return false;
+  }
+  if (not_answering) {
+    tell("Kavri is open but not answering",
+         "Its window may be busy for a moment. Wait a little, then start Kavri again; or close the window "
+         "that does not answer.",
+         "the copy that is using the profile in " + folder + " did not answer within " +
+             std::to_string(kCallTimeoutMs / 1000) + " seconds");
+  } else {
+    tell("Kavri is already open", "Switch to its window, or close it before you start Kavri again.",
+         "another copy is using the profile in " + folder + ", and this start cannot hand over to it (" +
+             reason + ")");
+  }
   return false;
 }
 

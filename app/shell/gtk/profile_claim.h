@@ -22,15 +22,15 @@ class ProfileClaim {
   using OpenWindow = std::function<Result<void>()>;
 
   // Claims the profile in folder for this process, which then opens a window with open_window for
-  // every later start on it; false when another copy has it. That copy is then asked to open a window,
-  // or, where no session bus can carry the request, the user is told that Kavri is already open: this
-  // start is over either way. Fails when the profile's lock file cannot be opened: without the lock,
-  // another copy could open the profile too.
+  // every later start on it; false when another copy has it. That copy is then asked to open a window;
+  // when it does not answer within a few seconds, or no session bus can carry the request, the user is
+  // told so: this start is over either way. A copy that is ending refuses, and this start then claims
+  // the profile once that copy has gone. Fails when the profile's lock file cannot be opened: without
+  // the lock, another copy could open the profile too.
   Result<bool> claim(const std::string& identifier, const std::string& folder, OpenWindow open_window);
 
-  // The program is asked to end: a start telling the user that Kavri is already open stops, as on the
-  // dialog's button.
-  void end() { ended_ = true; }
+  // This copy is ending: it opens no window for a later start, which then runs on its own.
+  void end();
 
   // observer hears of every start handed over, either way.
   explicit ProfileClaim(Observer& observer) : observer_(observer) {}
@@ -41,6 +41,9 @@ class ProfileClaim {
  private:
   Result<bool> lock(const std::string& folder);
   void serve(const std::string& bus_name, const std::string& object_path, const std::string& interface);
+  static void on_method_call(GDBusConnection* bus, const char* sender, const char* path,
+                             const char* interface, const char* method, GVariant* parameters,
+                             GDBusMethodInvocation* invocation, gpointer self) noexcept;
 
   Observer& observer_;
   int lock_fd_ = -1;  // held while this process runs; the system lets go of it however the process ends
@@ -48,7 +51,8 @@ class ProfileClaim {
   GObjectPtr<GDBusConnection> bus_;
   guint object_ = 0;
   guint name_ = 0;
-  bool ended_ = false;
+  std::string interface_;
+  bool ending_ = false;
 };
 
 }  // namespace kavri::shell::gtk

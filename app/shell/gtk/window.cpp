@@ -30,7 +30,7 @@ Result<std::unique_ptr<shell::Window>> Window::open(App::State& state, Engine& e
   std::unique_ptr<Window> window(
       new Window(state, engine, session.value(), std::move(description), std::move(start.origin)));
   window->web_->start(start.url);
-  gtk_window_present(window->window_.get());
+  gtk_window_present(window->window_);
   return std::unique_ptr<shell::Window>(std::move(window));
 }
 
@@ -41,11 +41,13 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
       label_(description.label),
       web_(std::make_unique<WebView>(state, engine, session, description,
                                      std::move(description.on_navigation), std::move(origin),
-                                     [this] { print_page(web_->get(), window_.get()); })) {
+                                     [this] { print_page(web_->get(), window_); })) {
   WebKitWebView* view = web_->get();
-  window_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(engine.application())));
-  gtk_window_set_title(window_.get(), description.title.c_str());
-  gtk_window_set_icon_name(window_.get(), state.context.config.identity.identifier.c_str());
+  // GTK owns the window until it is destroyed; a reference of ours would keep it, and so this object and
+  // its web view with the page, alive after the user has closed it.
+  window_ = GTK_WINDOW(gtk_application_window_new(engine.application()));
+  gtk_window_set_title(window_, description.title.c_str());
+  gtk_window_set_icon_name(window_, state.context.config.identity.identifier.c_str());
   if (const auto& icon = state.context.default_window_icon; icon && !icon->pixels.empty()) {
     const auto bytes = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>::adopt(
         g_bytes_new(icon->pixels.data(), icon->pixels.size()));
@@ -67,25 +69,27 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), downloads_->notices());
   unresponsive_page_ = std::make_unique<UnresponsivePage>(view, observer_);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), unresponsive_page_->notice());
-  gtk_window_set_child(window_.get(), overlay);
-  set_inner_size(window_.get(), overlay, static_cast<int>(description.inner_size.width),
+  gtk_window_set_child(window_, overlay);
+  set_inner_size(window_, overlay, static_cast<int>(description.inner_size.width),
                  static_cast<int>(description.inner_size.height));
   guard_input();
-  add_shortcuts(window_.get(), view, *find_bar_, fault_view);
-  site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_.get(), view,
+  add_shortcuts(window_, view, *find_bar_, fault_view);
+  site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_, view,
                                               engine.site_decisions_path(), observer_);
-  date_field_ = std::make_unique<DateField>(window_.get(), view);
-  leave_question_ = std::make_unique<LeaveQuestion>(window_.get(), view, observer_);
-  sign_in_ = std::make_unique<SignIn>(window_.get(), view);
+  date_field_ = std::make_unique<DateField>(window_, view);
+  leave_question_ = std::make_unique<LeaveQuestion>(window_, view, observer_);
+  sign_in_ = std::make_unique<SignIn>(window_, view);
   g_object_set_data(G_OBJECT(view), kWindowKey, this);
 
-  signals_.emplace_back(window_.get(), "realize", G_CALLBACK(on_realize), this);
-  signals_.emplace_back(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
 
 Window::~Window() {
   // Signals first: nothing may call back into a window that is half gone.
-  signals_.clear();
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+  }
   date_field_.reset();
   leave_question_.reset();
   sign_in_.reset();
@@ -93,8 +97,8 @@ Window::~Window() {
   // The engine may keep the view a while longer, for a download that is still running.
   g_object_set_data(G_OBJECT(web_->get()), kWindowKey, nullptr);
   web_.reset();
-  if (window_) {
-    gtk_window_destroy(window_.get());
+  if (window_ != nullptr) {
+    gtk_window_destroy(window_);
   }
 }
 
@@ -103,7 +107,7 @@ Window::~Window() {
 // receives it and the window never navigates to a file URL. Ctrl+plus and Ctrl+minus are not bound to zoom in
 // this engine at all.
 void Window::guard_input() {
-  GtkWidget* window = GTK_WIDGET(window_.get());
+  GtkWidget* window = GTK_WIDGET(window_);
 
   GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
   gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
@@ -187,7 +191,7 @@ void Window::on_realize(GtkWidget* widget, gpointer self) noexcept {
 
 void Window::on_destroy(GtkWidget* /*window*/, gpointer self) noexcept {
   auto* window = static_cast<Window*>(self);
-  window->window_ = {};  // already being destroyed
+  window->window_ = nullptr;  // already being destroyed
   // Ends this object; nothing of it is touched after the call. A window that the program cannot let go
   // would leave it running with no window.
   try {

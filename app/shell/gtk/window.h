@@ -54,7 +54,7 @@ class Window final : public shell::Window {
   EngineObserver& observer_;
   std::string label_;
   std::unique_ptr<WebView> web_;
-  GObjectPtr<GtkWindow> window_;
+  GtkWindow* window_ = nullptr;  // GTK's, until it is destroyed
   GObjectPtr<GdkTexture> icon_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<Downloads> downloads_;
@@ -63,7 +63,6 @@ class Window final : public shell::Window {
   std::unique_ptr<LeaveQuestion> leave_question_;
   std::unique_ptr<SignIn> sign_in_;
   std::unique_ptr<UnresponsivePage> unresponsive_page_;
-  std::vector<SignalConnection> signals_;
 };
 
 }  // namespace kavri::shell::gtk
