@@ -1,10 +1,9 @@
 #include "shell/gtk/engine.h"
 
-#include <cerrno>
-
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>

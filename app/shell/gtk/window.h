@@ -4,13 +4,12 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "base/result.h"
 #include "shell/app_state.h"

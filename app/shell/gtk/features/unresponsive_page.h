@@ -5,11 +5,10 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <string>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/observer.h"
