@@ -391,7 +391,10 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         self.run_js(f"after(() => {{ location.href = {json.dumps(SERVICE_ORIGIN + '/vault')}; }})")
         self.assertTrue(wait_until(lambda: dimmed() > 0.5, WAIT, step=0.5), "no sign-in form")
         self.key("Escape")
-        self.assertTrue(wait_until(lambda: dimmed() == 0, WAIT, step=0.5), "Escape left the sign-in form")
+        gone = wait_until(lambda: dimmed() == 0, WAIT, step=0.5)
+        if not gone:
+            self.kavri.screenshot(os.path.join(artefact_folder(), "sign-in-after-escape.png"))
+        self.assertTrue(gone, f"Escape left the sign-in form\n{self.world.story()}")
         sent = [r.headers.get("authorization") for r in self.world.service.requests_to(SERVICE_HOST, "/vault")]
         self.assertEqual(sent, [None])
 
