@@ -7,7 +7,7 @@ namespace {
 
 TEST(DesktopPrefersDark, ReadsThePortalsValue) {
   const struct {
-    std::uint32_t value;
+    std::uint32_t value = 0;
     std::optional<bool> dark;
   } cases[] = {
       {0, std::nullopt},  // no preference

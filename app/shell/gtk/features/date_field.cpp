@@ -28,9 +28,9 @@ DateField::DateField(GtkWindow* window, WebKitWebView* view) : window_(window), 
   regroup(window_);
   g_object_set_data(G_OBJECT(view_), kDateFieldKey, this);
   // Every popover is mapped through one signal, whichever widget shows it; the hook stays for the run.
-  static const gulong hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0,
-                                                        on_widget_mapped, nullptr, nullptr);
-  static_cast<void>(hook);
+  static const gulong kHook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0,
+                                                         on_widget_mapped, nullptr, nullptr);
+  static_cast<void>(kHook);
 }
 
 DateField::~DateField() { g_object_set_data(G_OBJECT(view_), kDateFieldKey, nullptr); }
