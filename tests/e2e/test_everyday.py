@@ -382,7 +382,8 @@ class EverydayTest(EverydayCase, unittest.TestCase):
 
     def test_escape_in_the_sign_in_form_cancels_it(self):
         def dimmed():
-            """How much of the window the engine's form dims: it lays grey over the whole page."""
+            """How much of the window the engine's form dims: it lays grey over the whole page (the download
+            notices that earlier cases leave are of the same grey, and far smaller)."""
             ppm = subprocess.run(["import", "-window", str(self.kavri.window()), "-depth", "8", "ppm:-"],
                                  capture_output=True, check=True).stdout
             pixels = ppm.split(maxsplit=4)[4]
@@ -391,7 +392,7 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         self.run_js(f"after(() => {{ location.href = {json.dumps(SERVICE_ORIGIN + '/vault')}; }})")
         self.assertTrue(wait_until(lambda: dimmed() > 0.5, WAIT, step=0.5), "no sign-in form")
         self.key("Escape")
-        gone = wait_until(lambda: dimmed() == 0, WAIT, step=0.5)
+        gone = wait_until(lambda: dimmed() < 0.2, WAIT, step=0.5)
         if not gone:
             self.kavri.screenshot(os.path.join(artefact_folder(), "sign-in-after-escape.png"))
         self.assertTrue(gone, f"Escape left the sign-in form\n{self.world.story()}")
@@ -466,7 +467,8 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         # The page redraws its row without the field, as a register does on Enter.
         self.run_js("document.getElementById('due').remove()")
         window = str(self.kavri.window())
-        xdotool("mousemove", "--window", window, "600", "500")
+        # Left of the download notices that earlier cases leave at the foot of the window.
+        xdotool("mousemove", "--window", window, "150", "300")
         xdotool("click", "1")
         seen = lambda: self.run_js("return window.seen")[1]
         wait_until(lambda: seen() == ["click"], 10, step=0.3)
