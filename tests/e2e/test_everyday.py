@@ -382,7 +382,8 @@ class EverydayTest(EverydayCase, unittest.TestCase):
 
     def test_escape_in_the_sign_in_form_cancels_it(self):
         def dimmed():
-            """How much of the window the engine's form dims: it lays grey over the whole page."""
+            """How much of the window the engine's form dims: it lays grey over the whole page (the download
+            notices that earlier cases leave are of the same grey, and far smaller)."""
             ppm = subprocess.run(["import", "-window", str(self.kavri.window()), "-depth", "8", "ppm:-"],
                                  capture_output=True, check=True).stdout
             pixels = ppm.split(maxsplit=4)[4]
@@ -391,7 +392,10 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         self.run_js(f"after(() => {{ location.href = {json.dumps(SERVICE_ORIGIN + '/vault')}; }})")
         self.assertTrue(wait_until(lambda: dimmed() > 0.5, WAIT, step=0.5), "no sign-in form")
         self.key("Escape")
-        self.assertTrue(wait_until(lambda: dimmed() == 0, WAIT, step=0.5), "Escape left the sign-in form")
+        gone = wait_until(lambda: dimmed() < 0.2, WAIT, step=0.5)
+        if not gone:
+            self.kavri.screenshot(os.path.join(artefact_folder(), "sign-in-after-escape.png"))
+        self.assertTrue(gone, f"Escape left the sign-in form\n{self.world.story()}")
         sent = [r.headers.get("authorization") for r in self.world.service.requests_to(SERVICE_HOST, "/vault")]
         self.assertEqual(sent, [None])
 
@@ -463,7 +467,8 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         # The page redraws its row without the field, as a register does on Enter.
         self.run_js("document.getElementById('due').remove()")
         window = str(self.kavri.window())
-        xdotool("mousemove", "--window", window, "600", "500")
+        # Left of the download notices that earlier cases leave at the foot of the window.
+        xdotool("mousemove", "--window", window, "150", "300")
         xdotool("click", "1")
         seen = lambda: self.run_js("return window.seen")[1]
         wait_until(lambda: seen() == ["click"], 10, step=0.3)
@@ -632,6 +637,63 @@ class LeaveQuestionTest(EverydayCase, unittest.TestCase):
         self.kavri.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.kavri.process.wait(timeout=WAIT), 0)
         self.assertEqual([e for e in self.kavri.events_since(self.mark, "widget") if e[0].startswith("leave")], [])
+
+
+class UnresponsivePageTest(EverydayCase, unittest.TestCase):
+    """A page whose script loops without end: the window says so and stays the user's. Each case starts
+    the program afresh, since a case may end it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("unresponsive-page")
+        cls.manager = start_window_manager(cls.world.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+        cls.manager.kill()
+        cls.manager.wait()
+
+    def setUp(self):
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.kavri = self.world.start_kavri()
+        self.home = agent.wait_instance(pages + 1)
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        self.kavri.kill()  # the next case's start would hand over to it
+
+    def hang(self, seconds=None):
+        """Sets the page's script looping (for good, or for some seconds) and types into it: the engine
+        finds a key unanswered (a click alone it does not wait on)."""
+        until = "Infinity" if seconds is None else f"Date.now() + {seconds * 1000}"
+        self.run_js(f"after(() => setTimeout(() => {{ const end = {until}; while (Date.now() < end); }}, 0))")
+        self.kavri.click_window()
+        self.key("a")
+        self.wait_event("notice", lambda f: f == ["unresponsive", "shown"])
+
+    def test_reload_brings_the_page_that_was_shown_back(self):
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.hang()
+        self.kavri.screenshot(os.path.join(artefact_folder(), "unresponsive-page.png"))
+        self.click_widget("unresponsive-reload")
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        self.assertEqual(self.run_js("return location.href")[1], SERVICE_ORIGIN + "/home")
+        self.assertEqual(self.wait_event("navigation", lambda f: f[0] == SERVICE_ORIGIN + "/home"),
+                         [SERVICE_ORIGIN + "/home", "allow"])
+        self.assertEqual(self.kavri.events_since(self.mark, "fault"), [], "the reload was taken for a crash")
+
+    def test_a_page_that_answers_again_takes_the_notice_away(self):
+        self.hang(seconds=8)
+        self.wait_event("notice", lambda f: f == ["unresponsive", "gone"])
+        self.assertEqual(self.run_js("return 1")[1], 1)
+
+    def test_the_window_closes_while_its_page_hangs(self):
+        self.hang()
+        self.assertEqual(self.kavri.close(), 0)
 
 
 class DarkModeTest(EverydayCase, unittest.TestCase):

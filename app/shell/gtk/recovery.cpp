@@ -138,6 +138,9 @@ void Recovery::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, g
 // its process again shows the fault again.
 void Recovery::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                          gpointer self) noexcept {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    return;  // the window ended it, to load a page that stopped answering afresh
+  }
   const char* uri = webkit_web_view_get_uri(view);
   try {
     static_cast<Recovery*>(self)->show(

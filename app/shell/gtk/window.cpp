@@ -67,6 +67,8 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
   GtkWidget* overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(overlay), column);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), downloads_->notices());
+  unresponsive_page_ = std::make_unique<UnresponsivePage>(view, observer_);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), unresponsive_page_->notice());
   gtk_window_set_child(window_, overlay);
   set_inner_size(window_, overlay, static_cast<int>(description.inner_size.width),
                  static_cast<int>(description.inner_size.height));
@@ -91,6 +93,7 @@ Window::~Window() {
   date_field_.reset();
   leave_question_.reset();
   sign_in_.reset();
+  unresponsive_page_.reset();
   // The engine may keep the view a while longer, for a download that is still running.
   g_object_set_data(G_OBJECT(web_->get()), kWindowKey, nullptr);
   web_.reset();

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "base/result.h"
 #include "shell/app_state.h"
@@ -21,6 +20,7 @@
 #include "shell/gtk/features/leave_question.h"
 #include "shell/gtk/features/sign_in.h"
 #include "shell/gtk/features/site_prompt.h"
+#include "shell/gtk/features/unresponsive_page.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_view.h"
 #include "shell/shell.h"
@@ -61,6 +61,7 @@ class Window final : public shell::Window {
   std::unique_ptr<DateField> date_field_;
   std::unique_ptr<LeaveQuestion> leave_question_;
   std::unique_ptr<SignIn> sign_in_;
+  std::unique_ptr<UnresponsivePage> unresponsive_page_;
 };
 
 }  // namespace kavri::shell::gtk

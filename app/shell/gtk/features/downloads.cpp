@@ -1,14 +1,11 @@
 #include "shell/gtk/features/downloads.h"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <glib/gstdio.h>
-
-#include <string_view>
-
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
 #include <utility>
 #include <vector>
 

@@ -2,16 +2,14 @@
 // no earlier file is ever overwritten or removed, and the window tells the user how it went.
 #pragma once
 
-#include <functional>
-
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/navigation_phases.h"
