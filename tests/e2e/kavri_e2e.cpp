@@ -63,6 +63,7 @@ class LineObserver final : public kavri::shell::EngineObserver {
     emit({"fault", kind, heading, detail});
   }
   void hand_over(std::string_view event) override { emit({"hand-over", event}); }
+  void notice(std::string_view kind, std::string_view text) override { emit({"notice", kind, text}); }
 
   void network_session_created(WebKitNetworkSession* session) override;
   void settings_created(WebKitSettings* settings) override {

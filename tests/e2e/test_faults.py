@@ -3,6 +3,7 @@ desktop session ends, and a second start on the same profile. Each test has its 
 program start, under a small window manager and the suite's own session bus.
 """
 
+import hashlib
 import json
 import os
 import shutil
@@ -506,6 +507,135 @@ class SecondStartTest(FaultCase):
             self.assertEqual(kavri.events_since(0, "hand-over"), [], self.world.story())
         self.assertTrue(os.path.exists(os.path.join(other, "com.pellora.kavri", "running.lock")))
         self.assertEqual([first.close(), second.close()], [0, 0], self.world.story())
+
+
+def hashes(folder):
+    """Every file under folder, by its path there, with the SHA-256 of its content."""
+    found = {}
+    for root, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+    return found
+
+
+class ProfileTest(FaultCase):
+    """A profile that cannot be written, cannot be opened, or lies on a full disk. Permissions bind only
+    users other than root, so under root (as CI runs) the program runs as nobody."""
+
+    NOBODY = 65534
+
+    def setUp(self):
+        super().setUp()
+        # Outside the test's own folders, which only their owner may enter.
+        self.home = tempfile.mkdtemp(prefix="kavri-user-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        os.chmod(self.home, 0o755)
+        self.data = os.path.join(self.home, "data")
+        self.profile = os.path.join(self.data, "com.pellora.kavri")
+        for folder in ("data", "cache", "config"):
+            os.makedirs(os.path.join(self.home, folder))
+        self.cert = shutil.copy(self.world.cert, self.home)
+        self.env = {"HOME": self.home, "XDG_DATA_HOME": self.data, "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+                    "XDG_CONFIG_HOME": os.path.join(self.home, "config")}
+        self.command = ()
+        if os.getuid() == 0:
+            if os.environ.get("XAUTHORITY"):
+                self.env["XAUTHORITY"] = shutil.copy(os.environ["XAUTHORITY"], self.home)
+            # The test's session bus is root's; the engine's sandbox needs user namespaces, which the
+            # test machines give root only.
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.home, "no-bus")
+            self.env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
+            self.command = ("setpriv", f"--reuid={self.NOBODY}", f"--regid={self.NOBODY}", "--clear-groups")
+            self.own(self.home)
+
+    def own(self, folder):
+        if os.getuid() == 0:
+            for root, folders, files in os.walk(folder):
+                for name in (root, *(os.path.join(root, n) for n in folders + files)):
+                    os.chown(name, self.NOBODY, self.NOBODY)
+
+    def start(self, **env):
+        return self.world.start_kavri(self.command, self.cert, **self.env, **env)
+
+    def store(self, value):
+        """A run that stores value in a cookie, local storage and a database, and ends."""
+        self.kavri = self.start()
+        pages = len(self.agent.instances)
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
+        self.run_js(EndTest.STORE % {"value": json.dumps(value)})
+        self.kavri.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
+
+    def read(self):
+        self.kavri = self.start()
+        pages = len(self.agent.instances)
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
+        return self.run_js(EndTest.READ)
+
+    def dialog_ends_the_start(self, text):
+        """The start shows a dialog with text and nothing else; its OK ends the program, by the fatal report."""
+        kavri = self.start()
+        dialog = wait_until(kavri.windows, WAIT, step=0.2)
+        self.assertTrue(dialog, "no dialog\n" + self.world.story())
+        self.assertEqual(kavri.window_titles(), ["Kavri"])
+        shown = subprocess.run(["xdotool", "getwindowname", str(dialog[0])], capture_output=True, text=True)
+        self.assertEqual(shown.stdout.strip(), "Kavri")
+        xdotool("windowactivate", "--sync", str(dialog[0]))
+        xdotool("key", "Return")
+        self.assertEqual(self.exit_status(kavri), -signal.SIGABRT, self.world.story())
+        with open(kavri.stderr_path) as f:
+            self.assertIn(text, f.read())
+        self.assertEqual(kavri.events, [], "the start went on to a window")
+
+    def test_a_profile_that_cannot_be_written_is_named_once_and_left_as_it_was(self):
+        self.store("kept")
+        before = hashes(self.profile)
+        for root, folders, files in os.walk(self.profile):
+            for name in (root, *(os.path.join(root, n) for n in files)):
+                os.chmod(name, os.stat(name).st_mode & ~0o222)
+        self.assertEqual(self.read(), ["kept"] * 3)
+        notices = self.kavri.events_since(0, "notice")
+        self.assertEqual(len(notices), 1, self.world.story())
+        self.assertEqual(notices[0][0], "profile")
+        self.assertIn(f"its profile folder {self.profile} cannot be written (Permission denied)", notices[0][1])
+        self.screenshot("profile-notice.png")
+        # The page goes on; what it stores now is not kept, and nothing kept before is touched.
+        self.run_js("document.cookie = 'kept=new; max-age=86400; path=/'; localStorage.setItem('kept', 'new');")
+        self.kavri.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
+        self.assertEqual(hashes(self.profile), before)
+
+    def test_a_profile_that_cannot_be_opened_is_named_in_a_dialog_and_left_as_it_was(self):
+        self.store("kept")
+        before = hashes(self.profile)
+        os.chmod(self.profile, 0)
+        self.dialog_ends_the_start(f"cannot open the profile's lock file {self.profile}/running.lock: Permission denied")
+        self.assertEqual(hashes(self.profile), before)
+        os.chmod(self.profile, 0o700)
+        self.assertEqual(self.read(), ["kept"] * 3)
+
+    def test_a_full_disk_is_refused_and_loses_nothing(self):
+        if os.getuid() != 0:
+            self.skipTest("mounting a small filesystem needs root")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m,mode=0755", "tmpfs", self.data], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", self.data])
+        self.own(self.data)
+        self.store("kept")
+        before = hashes(self.profile)
+        filler = os.path.join(self.data, "filler")
+        with open(filler, "wb") as f:
+            try:
+                while True:
+                    f.write(b"\0" * 65536)
+                    f.flush()
+            except OSError:
+                pass
+        self.dialog_ends_the_start(f"cannot open the profile in {self.profile}: its disk is full")
+        self.assertEqual(hashes(self.profile), before)
+        os.remove(filler)
+        self.assertEqual(self.read(), ["kept"] * 3)
 
 
 if __name__ == "__main__":
