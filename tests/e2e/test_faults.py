@@ -509,6 +509,28 @@ class SecondStartTest(FaultCase):
         self.assertEqual([first.close(), second.close()], [0, 0], self.world.story())
 
 
+def descendants(pid):
+    """The process and every process it started, and they in turn."""
+    found = {pid}
+    for _ in range(4):
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) in found:
+                        found.add(int(entry))
+            except (OSError, ValueError, IndexError):
+                continue
+    return found
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def hashes(folder):
     """Every file under folder, by its path there, with the SHA-256 of its content."""
     found = {}
@@ -560,13 +582,16 @@ class ProfileTest(FaultCase):
         return self.world.start_kavri(self.command, self.cert, **self.env, **env)
 
     def store(self, value):
-        """A run that stores value in a cookie, local storage and a database, and ends."""
+        """A run that stores value in a cookie, local storage and a database, and ends with all its
+        processes: the engine's network process writes the last of it after the program has ended."""
         self.kavri = self.start()
         pages = len(self.agent.instances)
         self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
         self.run_js(EndTest.STORE % {"value": json.dumps(value)})
+        processes = descendants(self.kavri.process.pid)
         self.kavri.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
+        self.assertTrue(wait_until(lambda: not any(map(running, processes)), WAIT), "the engine's processes stay")
 
     def read(self):
         self.kavri = self.start()
@@ -592,20 +617,30 @@ class ProfileTest(FaultCase):
     def test_a_profile_that_cannot_be_written_is_named_once_and_left_as_it_was(self):
         self.store("kept")
         before = hashes(self.profile)
+        modes = {}
         for root, folders, files in os.walk(self.profile):
             for name in (root, *(os.path.join(root, n) for n in files)):
-                os.chmod(name, os.stat(name).st_mode & ~0o222)
-        self.assertEqual(self.read(), ["kept"] * 3)
+                modes[name] = os.stat(name).st_mode
+                os.chmod(name, modes[name] & ~0o222)
+        self.kavri = self.start()
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
         notices = self.kavri.events_since(0, "notice")
         self.assertEqual(len(notices), 1, self.world.story())
         self.assertEqual(notices[0][0], "profile")
         self.assertIn(f"its profile folder {self.profile} cannot be written (Permission denied)", notices[0][1])
         self.screenshot("profile-notice.png")
-        # The page goes on; what it stores now is not kept, and nothing kept before is touched.
+        # The page goes on with what it can read (the engine opens no database it cannot write); what it
+        # stores now is not kept, and nothing kept before is touched.
+        self.assertEqual(self.run_js("return [document.cookie, localStorage.getItem('kept')]"), ["kept=kept", "kept"])
         self.run_js("document.cookie = 'kept=new; max-age=86400; path=/'; localStorage.setItem('kept', 'new');")
         self.kavri.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
-        self.assertEqual(hashes(self.profile), before)
+        after = hashes(self.profile)
+        self.assertEqual({k: v for k, v in after.items() if before.get(k) != v}, {})
+        self.assertEqual(after, before)
+        for name, mode in modes.items():
+            os.chmod(name, mode)
+        self.assertEqual(self.read(), ["kept"] * 3)
 
     def test_a_profile_that_cannot_be_opened_is_named_in_a_dialog_and_left_as_it_was(self):
         self.store("kept")
