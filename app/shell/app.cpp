@@ -133,9 +133,15 @@ Builder& Builder::observer(std::shared_ptr<EngineObserver> observer) {
   return *this;
 }
 
+Builder& Builder::test_settings(TestSettings settings) {
+  test_settings_ = std::move(settings);
+  return *this;
+}
+
 Error Builder::run(AppContext context) && {
   auto state = std::make_shared<App::State>(std::move(context), std::move(facilities_), std::move(setup_),
                                             std::move(observer_));
+  state->test_settings = std::move(test_settings_);
   auto engine = make_engine(*state);
   if (!engine) {
     return engine.error();

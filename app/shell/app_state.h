@@ -78,6 +78,7 @@ struct App::State {
   std::vector<Facility> facilities;
   SetupHook setup;
   std::shared_ptr<EngineObserver> observer;  // none in the program
+  TestSettings test_settings;                // none set in the program
   CommandBridge bridge;
   std::unique_ptr<Engine> engine;
   // After the engine, so that they go before the engine objects they use.

@@ -8,8 +8,8 @@
 // windows: the shell opens none of its own. Every window's web view gets, in every new document, the bridge's
 // page-side entry point `window.__KAVRI__.invoke(command, payload)` and the facilities' scripts; every
 // top-level navigation goes through the window's navigation handler; new-window requests are swallowed.
-// Asset requests and command requests run on a small worker pool; no command is granted to any page, so
-// every request is answered with the refusal text.
+// Asset requests are answered from a small worker pool; no command is granted to any page, so every
+// command request is answered with the refusal text.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,6 @@
 
 #include "base/result.h"
 #include "context/app_context.h"
-#include "shell/json_value.h"
 #include "url/url.h"
 
 namespace kavri::shell {
@@ -30,13 +29,11 @@ struct Size {
   std::uint32_t height = 0;
 };
 
-// A page's request to run a native command. Window and origin come from the engine, never from what the
-// page says.
+// A page's request to run a native command. The origin comes from the engine, never from what the page
+// says.
 struct CommandRequest {
   std::string command;  // the command key: the command group's name, "|", the command's name
-  JsonValue payload;
-  std::string window_label;
-  std::string origin;  // the requesting document's origin
+  std::string origin;   // the requesting document's origin
 };
 
 // A facility adds a script that runs in every new document before the page's own scripts.
@@ -83,6 +80,17 @@ using SetupHook = std::function<Result<void>(App&)>;
 // shell/gtk/observer.h).
 class EngineObserver;
 
+// What the test build has the engine do otherwise, in plain sight; the program leaves all of it as it is.
+// The GTK engine's: the Windows test build needs none of it.
+struct TestSettings {
+  // A certificate (a PEM file) that the engine trusts for trusted_hosts, beside the system's trust: the
+  // local test service's. None when empty.
+  std::string trusted_certificate;
+  std::vector<std::string> trusted_hosts;
+  // The engine's stand-in camera and microphone in place of the machine's, which test machines lack.
+  bool stand_in_media_devices = false;
+};
+
 class Builder {
  public:
   Builder() = default;  // the shell's defaults: no facility, no setup hook
@@ -90,6 +98,8 @@ class Builder {
   Builder& setup(SetupHook hook);
   // The one observer of the running application: the test build's. The program has none.
   Builder& observer(std::shared_ptr<EngineObserver> observer);
+  // The test build's settings; the program sets none.
+  Builder& test_settings(TestSettings settings);
 
   // Builds the application and runs its event loop on the calling thread. When the loop ends normally
   // (the last window closed) the process exits from here with status 0; so this comes back only when
@@ -101,6 +111,7 @@ class Builder {
   std::vector<Facility> facilities_;
   SetupHook setup_;
   std::shared_ptr<EngineObserver> observer_;
+  TestSettings test_settings_;
 };
 
 }  // namespace kavri::shell

@@ -1,8 +1,7 @@
 // The system-browser hand-off: a URL leaves the window for the desktop's default handler of its scheme
-// (the browser, the mail program, the dialler), or for a given program.
+// (the browser, the mail program, the dialler).
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -11,13 +10,12 @@
 
 namespace kavri {
 
-// Opens `url` with the handler the desktop has registered for its scheme, or, given a program, starts
-// that program with the text as its one argument (never through a shell). The system gets
+// Opens `url` with the handler the desktop has registered for its scheme. The system gets
 // hand_off_text(url), so that the text stays one argument on every platform. Shows nothing; a failure
 // comes back as the system's error.
-Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program);
+Result<void> hand_off_url(const std::string& url);
 
-// The hand-off that the navigation allow-list asks for: the default handler, no program.
+// The hand-off that the navigation allow-list asks for.
 class SystemHandOff final : public HandOff {
  public:
   Result<void> hand_off_url(std::string url) override;

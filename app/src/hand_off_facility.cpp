@@ -1,5 +1,4 @@
 // The hand-off facility: the link interceptor, which asks the command bridge for the hand-off.
-#include <optional>
 #include <string>
 
 #include "src/hand_off.h"
@@ -28,7 +27,7 @@ constexpr char kLinkInterceptor[] = R"js((() => {
 
 }  // namespace
 
-Result<void> SystemHandOff::hand_off_url(std::string url) { return kavri::hand_off_url(url, std::nullopt); }
+Result<void> SystemHandOff::hand_off_url(std::string url) { return kavri::hand_off_url(url); }
 
 shell::Facility hand_off_facility() { return {.init_script = kLinkInterceptor}; }
 

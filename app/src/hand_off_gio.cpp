@@ -1,5 +1,5 @@
 // The hand-off on desktops that follow the XDG conventions: GIO's default application for the URI (what
-// xdg-open and gio open use), or the given program started directly.
+// xdg-open and gio open use).
 #include <gio/gio.h>
 
 #include <string>
@@ -18,17 +18,10 @@ Error take(GError* error) {
 
 }  // namespace
 
-Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program) {
+Result<void> hand_off_url(const std::string& url) {
   const std::string text = hand_off_text(url);
   GError* error = nullptr;
-  if (!program) {
-    if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) {
-      return take(error);
-    }
-    return {};
-  }
-  char* argv[] = {const_cast<char*>(program->c_str()), const_cast<char*>(text.c_str()), nullptr};
-  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
+  if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) {
     return take(error);
   }
   return {};

@@ -12,16 +12,15 @@ namespace kavri {
 
 static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the launch record of 64-bit Windows");
 
-Result<void> hand_off_url(const std::string& url, const std::optional<std::string>& program) {
+Result<void> hand_off_url(const std::string& url) {
   const std::wstring text = to_wide(hand_off_text(url));
-  const std::wstring file = program ? to_wide(*program) : text;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = 0;
   info.hwnd = nullptr;
   info.lpVerb = nullptr;
-  info.lpFile = file.c_str();
-  info.lpParameters = program ? text.c_str() : nullptr;
+  info.lpFile = text.c_str();
+  info.lpParameters = nullptr;
   info.lpDirectory = nullptr;
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) {

@@ -1,7 +1,7 @@
-// kavri-e2e: the program with the observer that the end-to-end tests read. It trusts the local test
-// service's certificate for the hosts it serves, gives pages the engine's stand-in camera and microphone
-// (the test machines have none), and writes every event as one tab-separated line on standard output,
-// flushed at once.
+// kavri-e2e: the program with the observer that the end-to-end tests read, which writes every event as
+// one tab-separated line on standard output, flushed at once. Its test settings trust the local test
+// service's certificate for the hosts it serves (KAVRI_TEST_TLS_CERT, KAVRI_TEST_TLS_HOSTS, comma-separated)
+// and give pages the engine's stand-in camera and microphone (the test machines have none).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,15 +11,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/observer.h"
 #include "shell/shell.h"
 #include "src/program.h"
 
 namespace {
-
-using kavri::shell::gtk::GObjectPtr;
 
 void emit(std::initializer_list<std::string_view> fields) {
   std::string line;
@@ -65,38 +63,8 @@ class LineObserver final : public kavri::shell::EngineObserver {
   void hand_over(std::string_view event) override { emit({"hand-over", event}); }
   void notice(std::string_view kind, std::string_view text) override { emit({"notice", kind, text}); }
 
-  void network_session_created(WebKitNetworkSession* session) override;
-  void settings_created(WebKitSettings* settings) override {
-    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-  }
   void watch_widget(GtkWidget* widget, std::string_view name) override;
 };
-
-void LineObserver::network_session_created(WebKitNetworkSession* session) {
-  const char* cert_file = std::getenv("KAVRI_TEST_TLS_CERT");
-  const char* hosts = std::getenv("KAVRI_TEST_TLS_HOSTS");
-  if (cert_file == nullptr || hosts == nullptr) {
-    return;
-  }
-  GError* error = nullptr;
-  const auto certificate =
-      GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(cert_file, &error));
-  if (!certificate) {
-    std::fprintf(stderr, "kavri-e2e: cannot read %s: %s\n", cert_file, error->message);
-    g_error_free(error);
-    return;
-  }
-  const std::string_view list = hosts;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', start), list.size());
-    const std::string host(list.substr(start, comma - start));
-    if (!host.empty()) {
-      webkit_network_session_allow_tls_certificate_for_host(session, certificate.get(), host.c_str());
-    }
-    start = comma + 1;
-  }
-}
 
 // Reported once its place has held for a few frames: a notice that is still being laid out, or one that
 // the next notice pushes up, is not where a click should go.
@@ -134,10 +102,36 @@ void LineObserver::watch_widget(GtkWidget* widget, std::string_view name) {
       +[](gpointer data) { delete static_cast<Watch*>(data); });
 }
 
+// The hosts of a comma-separated list, without empty ones.
+std::vector<std::string> hosts_of(std::string_view list) {
+  std::vector<std::string> hosts;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (comma > start) {
+      hosts.emplace_back(list.substr(start, comma - start));
+    }
+    start = comma + 1;
+  }
+  return hosts;
+}
+
+kavri::shell::TestSettings test_settings() {
+  kavri::shell::TestSettings settings;
+  settings.stand_in_media_devices = true;
+  const char* certificate = std::getenv("KAVRI_TEST_TLS_CERT");
+  const char* hosts = std::getenv("KAVRI_TEST_TLS_HOSTS");
+  if (certificate != nullptr && hosts != nullptr) {
+    settings.trusted_certificate = certificate;
+    settings.trusted_hosts = hosts_of(hosts);
+  }
+  return settings;
+}
+
 }  // namespace
 
 int main() {
   kavri::shell::Builder builder;
-  builder.observer(std::make_shared<LineObserver>());
+  builder.observer(std::make_shared<LineObserver>()).test_settings(test_settings());
   kavri::run_program(std::move(builder));
 }

@@ -15,14 +15,12 @@ namespace {
 TEST(CommandBridge, RefusesEveryRequestFromEveryOrigin) {
   const std::string gateway = "https://checkout." + std::string(settings::kGatewayDomainA);
   const CommandRequest requests[] = {
-      {"system-browser|open_url", JsonValue{JsonObject{{"url", JsonValue{"https://example.com/"}}}}, "main",
-       std::string(settings::kAssetOrigin)},
-      {"system-browser|open_url", JsonValue{JsonObject{{"url", JsonValue{"mailto:a@example.com"}}}}, "main",
-       std::string(settings::kServiceOrigin)},
-      {"window|inner_size", JsonValue{nullptr}, "main", std::string(settings::kAssetOrigin)},
-      {"app|version", JsonValue{nullptr}, "main", gateway},
-      {"no-such-command", JsonValue{nullptr}, "main", std::string(settings::kServiceOrigin)},
-      {"", JsonValue{nullptr}, "", ""},
+      {"system-browser|open_url", std::string(settings::kAssetOrigin)},
+      {"system-browser|open_url", std::string(settings::kServiceOrigin)},
+      {"window|inner_size", std::string(settings::kAssetOrigin)},
+      {"app|version", gateway},
+      {"no-such-command", std::string(settings::kServiceOrigin)},
+      {"", ""},
   };
   const CommandBridge bridge;
   for (const CommandRequest& request : requests) {

@@ -2,7 +2,6 @@
 // allow-list with the program's own hand-off; "hand-off TEXT" calls hand_off_url directly. Each prints
 // its outcome on one line and returns normally, a failed hand-off included.
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "hand-off") {
-    const auto result = kavri::hand_off_url(argv[2], std::nullopt);
+    const auto result = kavri::hand_off_url(argv[2]);
     if (result) {
       std::puts("handed off");
     } else {

@@ -6,7 +6,6 @@
 #include "assets/asset_handler.h"
 #include "build_settings.h"
 #include "shell/asset_answer.h"
-#include "shell/gtk/engine.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace kavri::shell::gtk {

@@ -7,6 +7,9 @@
 
 namespace kavri::shell::gtk {
 
+// Where a web view keeps its window origin, which the scheme's answers to its requests carry.
+inline constexpr char kOriginKey[] = "kavri-window-origin";
+
 // Registers the scheme on the web context, before any web view exists.
 void register_asset_scheme(App::State& state, WebKitWebContext* context);
 

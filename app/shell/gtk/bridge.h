@@ -1,10 +1,11 @@
 // The command bridge in WebKitGTK: the page-side entry point in the page's world, a bridge script in an
 // isolated world that only the shell can reach, and a script message handler registered for that world
-// alone. The bridge script reads the document's origin itself, so a page cannot pass off another one.
+// alone: every message from a page to the shell, its print request too, comes this way. The bridge
+// script reads the document's origin itself, so a page cannot pass off another one.
 #pragma once
 
+#include <functional>
 #include <optional>
-#include <string>
 
 #include <webkit/webkit.h>
 
@@ -16,9 +17,9 @@ namespace kavri::shell::gtk {
 
 class Bridge {
  public:
-  // A user content manager with the bridge, the user's languages and every facility's script, for the
-  // window `label`.
-  Bridge(App::State& state, std::string label, EngineObserver& observer);
+  // A user content manager with the bridge, the user's languages and every facility's script; print
+  // shows the print dialog when the page asks for it.
+  Bridge(App::State& state, EngineObserver& observer, std::function<void()> print);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -27,12 +28,12 @@ class Bridge {
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self) noexcept;
-  // Takes the page's message and answers it, now or from a worker; true once the reply is taken care of.
-  bool take(JSCValue* message, WebKitScriptMessageReply* reply);
+  // Takes the page's message and answers it.
+  void take(JSCValue* message, WebKitScriptMessageReply* reply);
 
   App::State& state_;
-  std::string label_;
   EngineObserver& observer_;
+  std::function<void()> print_;
   GObjectPtr<WebKitUserContentManager> content_;
   std::optional<SignalConnection> message_signal_;
 };

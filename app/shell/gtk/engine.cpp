@@ -214,8 +214,12 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   if (!cache) {
     return cache.error();
   }
-  network_session_ = GObjectPtr<WebKitNetworkSession>::adopt(
+  auto session = GObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(data.value().c_str(), cache.value().c_str()));
+  if (auto trusted = trust_test_certificate(session.get()); !trusted) {
+    return trusted.error();
+  }
+  network_session_ = std::move(session);
   const GText cookies(g_build_filename(data.value().c_str(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(
       webkit_network_session_get_cookie_manager(network_session_.get()), cookies.get(),
@@ -233,7 +237,6 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   const GText decisions(g_build_filename(data.value().c_str(), "permissions", nullptr));
   site_decisions_path_ = decisions.get();
   share_notification_decisions(web_context_.get(), site_decisions_path_);
-  observer().network_session_created(network_session_.get());
   return network_session_.get();
 }
 
@@ -244,6 +247,25 @@ Result<std::unique_ptr<shell::Window>> Engine::open_window(WindowDescription des
     return session.error();
   }
   return Window::open(state_, *this, std::move(description), std::move(start));
+}
+
+Result<void> Engine::trust_test_certificate(WebKitNetworkSession* session) const {
+  const TestSettings& test = state_.test_settings;
+  if (test.trusted_certificate.empty()) {
+    return {};
+  }
+  GError* error = nullptr;
+  const auto certificate = GObjectPtr<GTlsCertificate>::adopt(
+      g_tls_certificate_new_from_file(test.trusted_certificate.c_str(), &error));
+  if (!certificate) {
+    Error failure{"cannot read the certificate " + test.trusted_certificate + ": " + error->message};
+    g_error_free(error);
+    return failure;
+  }
+  for (const std::string& host : test.trusted_hosts) {
+    webkit_network_session_allow_tls_certificate_for_host(session, certificate.get(), host.c_str());
+  }
+  return {};
 }
 
 void Engine::check_spelling() {

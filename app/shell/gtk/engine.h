@@ -21,12 +21,6 @@
 
 namespace kavri::shell::gtk {
 
-// The isolated script world of the command bridge: pages cannot run code in it.
-inline constexpr char kBridgeWorld[] = "kavri-bridge";
-
-// Where a web view keeps its window origin, for the asset scheme's answers.
-inline constexpr char kOriginKey[] = "kavri-window-origin";
-
 class Engine final : public shell::Engine {
  public:
   explicit Engine(App::State& state) : state_(state), profile_(observer()) {}
@@ -61,6 +55,8 @@ class Engine final : public shell::Engine {
 
  private:
   static gboolean on_end_signal(gint fd, GIOCondition condition, gpointer self) noexcept;
+  // The test build's certificate, trusted by the session for its hosts.
+  Result<void> trust_test_certificate(WebKitNetworkSession* session) const;
 
   App::State& state_;
   EngineObserver unobserved_;

@@ -34,35 +34,6 @@ const char* name_of(Fault fault) {
 
 }  // namespace
 
-// The engine passes the network library's own errors through, in GIO's domains; its own domain says
-// only that the transport failed.
-Fault fault_of(const GError* error) {
-  if (error == nullptr) {
-    return Fault::kOther;
-  }
-  if (error->domain == G_RESOLVER_ERROR) {
-    return error->code == G_RESOLVER_ERROR_INTERNAL ? Fault::kOther : Fault::kNotFound;
-  }
-  if (error->domain == G_TLS_ERROR) {
-    return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? Fault::kCertificate : Fault::kCutOff;
-  }
-  if (error->domain != G_IO_ERROR) {
-    return Fault::kOther;
-  }
-  switch (error->code) {
-    case G_IO_ERROR_CONNECTION_REFUSED:
-      return Fault::kRefused;
-    case G_IO_ERROR_TIMED_OUT:
-      return Fault::kTimedOut;
-    case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
-    case G_IO_ERROR_PARTIAL_INPUT:
-    case G_IO_ERROR_NOT_CONNECTED:
-      return Fault::kCutOff;
-    default:
-      return Fault::kOther;
-  }
-}
-
 FaultView::FaultView(GtkWidget* page, std::function<void()> retry, EngineObserver& observer)
     : stack_(GObjectPtr<GtkStack>::sink(GTK_STACK(gtk_stack_new()))),
       page_(page),

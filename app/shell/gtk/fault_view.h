@@ -1,6 +1,6 @@
-// The window's own view in place of a page it cannot show (a page process that ended, a top-level load
-// that failed): what happened in plain words and one button that shows the page again. Enter presses
-// the button; the window's F5 does the same while the view is up.
+// The window's own view in place of a page it cannot show, the widget alone: what happened in plain
+// words and one button that shows the page again. Enter presses the button; the window's F5 does the
+// same while the view is up. What it stands for and when is Recovery's.
 #pragma once
 
 #include <functional>
@@ -12,9 +12,6 @@
 #include "shell/gtk/observer.h"
 
 namespace kavri::shell::gtk {
-
-// The fault that a failed top-level load stands for.
-Fault fault_of(const GError* error);
 
 class FaultView {
  public:

@@ -4,7 +4,6 @@
 
 #include "base/fatal.h"
 #include "shell/gtk/context_menu.h"
-#include "shell/gtk/fault_view.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/navigation_decision.h"
 
@@ -69,11 +68,11 @@ std::optional<std::string> stopped_original(std::string_view uri) {
 
 void NavigationGate::prepare(WebKitSettings* settings) { turn_off_link_preconnect(settings); }
 
-NavigationGate::NavigationGate(WebKitWebView* view, NavigationHandler handler, ShowFault show_fault,
+NavigationGate::NavigationGate(WebKitWebView* view, NavigationHandler handler, Recovery& recovery,
                                EngineObserver& observer)
     : view_(view),
       handler_(std::move(handler)),
-      show_fault_(std::move(show_fault)),
+      recovery_(recovery),
       observer_(observer),
       phases_([this](std::string_view uri) { return decide(uri); }) {
   signals_.emplace_back(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -157,21 +156,21 @@ NavigationGate::Answer NavigationGate::decide_response(WebKitResponsePolicyDecis
 // Only main-frame loads fail here.
 void NavigationGate::decide_failed_load(std::string_view uri, const GError* error) {
   if (const auto original = stopped_original(uri)) {
-    fail_load(*original, Failure::kStopped, Fault::kOther);
+    fail_load(*original, Failure::kStopped, nullptr);
   } else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
              g_error_matches(error, WEBKIT_POLICY_ERROR,
                              WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
-    fail_load(uri, Failure::kCancelled, Fault::kOther);
+    fail_load(uri, Failure::kCancelled, error);
   } else {
-    fail_load(uri, Failure::kFailed, fault_of(error));
+    fail_load(uri, Failure::kFailed, error);
   }
 }
 
-// A refused load leaves the window on the page it showed; an allowed page that did not come shows the
-// window's fault view, never the engine's bare error text.
-void NavigationGate::fail_load(std::string_view uri, Failure failure, Fault fault) {
+// A refused load leaves the window on the page it showed; an allowed one that did not come is the
+// recovery's.
+void NavigationGate::fail_load(std::string_view uri, Failure failure, const GError* error) {
   if (phases_.failed(uri, failure) == Step::kShowFault) {
-    show_fault_(fault, uri);
+    recovery_.load_failed(uri, error);
   }
 }
 
@@ -201,8 +200,11 @@ gboolean NavigationGate::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent
 gboolean NavigationGate::on_tls_errors(WebKitWebView* /*view*/, char* uri, GTlsCertificate* /*certificate*/,
                                        GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
   try {
-    static_cast<NavigationGate*>(self)->fail_load(uri == nullptr ? "" : uri, Failure::kFailed,
-                                                  Fault::kCertificate);
+    auto* gate = static_cast<NavigationGate*>(self);
+    const std::string_view failed = uri == nullptr ? "" : uri;
+    if (gate->phases_.failed(failed, Failure::kFailed) == Step::kShowFault) {
+      gate->recovery_.certificate_failed(failed);
+    }
   } catch (...) {
     // Still no way on: the load has failed either way.
   }

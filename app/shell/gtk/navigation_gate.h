@@ -1,9 +1,10 @@
-// The one place where this engine decides a top-level navigation: a web view's policy decisions, its
+// Where the window decides a top-level navigation in this engine: a web view's policy decisions, its
 // failed loads, its downloads' addresses, its context menu, the preconnection that would reach a host
 // ahead of the decision. The phases themselves are NavigationPhases; this connects them to the view.
+// In each page process the page guard decides too, with the same decision, and stops a refused
+// document request before it is sent.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,24 +12,22 @@
 
 #include <webkit/webkit.h>
 
-#include "shell/gtk/fault.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/navigation_phases.h"
 #include "shell/gtk/observer.h"
+#include "shell/gtk/recovery.h"
 #include "shell/shell.h"
 
 namespace kavri::shell::gtk {
 
 class NavigationGate {
  public:
-  // Shows the window's fault view for a load that was allowed and did not come.
-  using ShowFault = std::function<void(Fault fault, std::string_view uri)>;
-
   // Settings that a view must have before the gate can decide for it.
   static void prepare(WebKitSettings* settings);
 
-  // observer hears of every decision; it outlives the gate.
-  NavigationGate(WebKitWebView* view, NavigationHandler handler, ShowFault show_fault,
+  // recovery hears of the loads that were allowed and did not come; it and observer, who hears of every
+  // decision, outlive the gate.
+  NavigationGate(WebKitWebView* view, NavigationHandler handler, Recovery& recovery,
                  EngineObserver& observer);
   ~NavigationGate();
   NavigationGate(const NavigationGate&) = delete;
@@ -47,7 +46,7 @@ class NavigationGate {
   void decide_action(WebKitNavigationPolicyDecision* decision);
   Answer decide_response(WebKitResponsePolicyDecision* decision);
   void decide_failed_load(std::string_view uri, const GError* error);
-  void fail_load(std::string_view uri, Failure failure, Fault fault);
+  void fail_load(std::string_view uri, Failure failure, const GError* error);
 
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) noexcept;
@@ -59,7 +58,7 @@ class NavigationGate {
 
   WebKitWebView* view_;
   NavigationHandler handler_;
-  ShowFault show_fault_;
+  Recovery& recovery_;
   EngineObserver& observer_;
   NavigationPhases phases_;
   std::vector<SignalConnection> signals_;

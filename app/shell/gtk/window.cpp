@@ -70,7 +70,7 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
       label_(description.label),
       web_(std::make_unique<WebView>(state, engine, session, description,
                                      std::move(description.on_navigation), std::move(origin),
-                                     static_cast<WebView::Host&>(*this))) {
+                                     [this] { print_page(web_->get(), window_); })) {
   WebKitWebView* view = web_->get();
   // GTK owns the window until it is destroyed; a reference of ours would keep it, and so this object and
   // its web view with the page, alive after the user has closed it.
@@ -88,20 +88,11 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
   find_bar_ = std::make_unique<FindBar>(view, observer_);
   downloads_ = std::make_unique<Downloads>(
       [this](std::string_view uri) { return web_->gate().decide_download(uri); }, observer_);
-  fault_view_ = std::make_unique<FaultView>(
-      GTK_WIDGET(view),
-      [this] {
-        if (fault_reloads_) {
-          webkit_web_view_reload(web_->get());
-        } else {
-          webkit_web_view_load_uri(web_->get(), fault_uri_.c_str());
-        }
-      },
-      observer_);
+  FaultView& fault_view = web_->recovery().view();
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(column), find_bar_->widget());
-  gtk_widget_set_vexpand(fault_view_->widget(), TRUE);
-  gtk_box_append(GTK_BOX(column), fault_view_->widget());
+  gtk_widget_set_vexpand(fault_view.widget(), TRUE);
+  gtk_box_append(GTK_BOX(column), fault_view.widget());
   GtkWidget* overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(overlay), column);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), downloads_->notices());
@@ -114,7 +105,7 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
   set_inner_size(window_, overlay, static_cast<int>(description.inner_size.width),
                  static_cast<int>(description.inner_size.height));
   guard_input();
-  add_shortcuts(window_, view, *find_bar_, *fault_view_);
+  add_shortcuts(window_, view, *find_bar_, fault_view);
   site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_, view,
                                               engine.site_decisions_path(), observer_);
   g_object_set_data(G_OBJECT(view), kWindowKey, this);
@@ -207,18 +198,6 @@ void Window::guard_input() {
                    nullptr);
   gtk_widget_add_controller(window, keys);
 }
-
-void Window::show_fault(Fault fault, std::string_view uri, unsigned status) {
-  const auto target = url::parse(uri);
-  fault_uri_ = uri;
-  fault_reloads_ = fault == Fault::kPageCrashed || fault == Fault::kPageOutOfMemory;
-  fault_view_->show(fault, describe(fault, target ? target->host() : std::string_view(), status));
-}
-
-// A page has come after all: the view of what went wrong before has had its day.
-void Window::page_committed() { fault_view_->hide(); }
-
-void Window::print() { print_page(web_->get(), window_); }
 
 // The window sets no icon of its own, so it takes the context's default icon; without one, the icon
 // theme's icon named after the identifier (installed with the program) serves.

@@ -15,7 +15,6 @@
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/gtk/engine.h"
-#include "shell/gtk/fault_view.h"
 #include "shell/gtk/features/downloads.h"
 #include "shell/gtk/features/find_bar.h"
 #include "shell/gtk/features/site_prompt.h"
@@ -25,7 +24,7 @@
 
 namespace kavri::shell::gtk {
 
-class Window final : public shell::Window, WebView::Host {
+class Window final : public shell::Window {
  public:
   // Builds the window and its web view on the start page and shows it.
   static Result<std::unique_ptr<shell::Window>> open(App::State& state, Engine& engine,
@@ -42,9 +41,6 @@ class Window final : public shell::Window, WebView::Host {
   Window(App::State& state, Engine& engine, WebKitNetworkSession* session, WindowDescription description,
          std::string origin);
 
-  void show_fault(Fault fault, std::string_view uri, unsigned status) override;
-  void page_committed() override;
-  void print() override;
   void guard_input();
 
   static void on_realize(GtkWidget* window, gpointer self) noexcept;
@@ -57,11 +53,6 @@ class Window final : public shell::Window, WebView::Host {
   GtkWindow* window_ = nullptr;  // GTK's, until it is destroyed
   GObjectPtr<GdkTexture> icon_;
   std::unique_ptr<FindBar> find_bar_;
-  std::unique_ptr<FaultView> fault_view_;
-  // What the fault view's button asks for again: the page that failed to load, or, after its process
-  // ended, the page that was shown.
-  std::string fault_uri_;
-  bool fault_reloads_ = false;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<SitePrompt> site_prompt_;
 };

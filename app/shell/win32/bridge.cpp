@@ -119,8 +119,6 @@ void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
   const auto sender = url::parse(to_utf8(source.str()));
   CommandRequest request{
       .command = std::move(message->command),
-      .payload = std::move(message->payload),
-      .window_label = label_,
       .origin = sender ? origin_of(*sender) : std::string(),
   };
   const std::int64_t answer_id = message->id;

@@ -45,16 +45,4 @@ void print_page(WebKitWebView* view, GtkWindow* window) {
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void route_page_print(WebKitUserContentManager* content) {
-  webkit_user_content_manager_register_script_message_handler(content, kPrintMessage, nullptr);
-  const auto script = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>::adopt(
-      webkit_user_script_new("(() => {\n"
-                             "  const handler = window.webkit.messageHandlers.kavriPrint;\n"
-                             "  window.print = function print() { handler.postMessage(''); };\n"
-                             "})();",
-                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(content, script.get());
-}
-
 }  // namespace kavri::shell::gtk

@@ -11,11 +11,4 @@ namespace kavri::shell::gtk {
 // when it is cancelled.
 void print_page(WebKitWebView* view, GtkWindow* window);
 
-// The name of the script message by which the page's window.print() reaches the shell.
-inline constexpr char kPrintMessage[] = "kavriPrint";
-
-// The engine holds a page's window.print() back until none of the page's requests is open, which with
-// a long-polling page is never; this script, in the page's own world, asks the shell at once instead.
-void route_page_print(WebKitUserContentManager* content);
-
 }  // namespace kavri::shell::gtk
