@@ -46,7 +46,7 @@ void BM_AllowNavigation(benchmark::State& state, const std::string& text) {
   const url::Url target = *url::parse(text);
   DiscardingHandOff hand_off;
   const std::size_t before = allocations.load(std::memory_order_relaxed);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(allow_navigation(target, hand_off));
   }
   const std::size_t count = allocations.load(std::memory_order_relaxed) - before;

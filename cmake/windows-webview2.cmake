@@ -3,7 +3,7 @@
 # MinGW-w64 lacks for them is mended in app/shell/win32/mingw/ and in a generated header of __uuidof
 # declarations. Its static loader library is MSVC-only, so the program loads WebView2Loader.dll at run
 # time from beside the executable, where the build copies it.
-set(KAVRI_WEBVIEW2_VERSION 1.0.2903.40)
+set(KAVRI_WEBVIEW2_VERSION 1.0.4314.35)
 set(webview2_root ${CMAKE_BINARY_DIR}/_deps/webview2)
 set(webview2_package ${webview2_root}/packages/microsoft.web.webview2/${KAVRI_WEBVIEW2_VERSION})
 
@@ -25,7 +25,9 @@ endif()
 # (GCC's __uuidof needs a declaration per type, which MSVC takes from the attribute that MinGW's headers
 # drop), and the runtime version the SDK targets, which the environment options must report and which
 # the SDK states only in its WRL-based options header.
-set(webview2_uuids ${webview2_root}/include/webview2_sdk.h)
+# A folder per SDK version, so that a build moved to another pin makes the header again.
+set(webview2_include ${webview2_root}/include-${KAVRI_WEBVIEW2_VERSION})
+set(webview2_uuids ${webview2_include}/webview2_sdk.h)
 if(NOT EXISTS ${webview2_uuids})
   file(READ ${webview2_package}/build/native/include/WebView2.h header)
   string(REGEX MATCHALL "MIDL_INTERFACE\\(\"[-0-9a-fA-F]+\"\\)[ \t\r\n]+[A-Za-z0-9_]+" declarations "${header}")
@@ -56,6 +58,6 @@ endif()
 add_library(kavri_webview2 INTERFACE)
 target_include_directories(kavri_webview2 SYSTEM INTERFACE ${PROJECT_SOURCE_DIR}/app/shell/win32/mingw
                                                            ${webview2_package}/build/native/include
-                                                           ${webview2_root}/include)
+                                                           ${webview2_include})
 set(KAVRI_WEBVIEW2_HEADER ${webview2_package}/build/native/include/WebView2.h)
 set(KAVRI_WEBVIEW2_LOADER ${webview2_package}/runtimes/win-x64/native/WebView2Loader.dll)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-tidy
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-tidy clang-format
   libbrotli-dev brotli libicu-dev libpng-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev
   # Linux shell
   libgtk-4-dev libwebkitgtk-6.0-dev

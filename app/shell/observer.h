@@ -24,7 +24,8 @@ class Observer {
   // A request for a new window, swallowed.
   virtual void new_window(std::string_view /*uri*/) {}
   virtual void command(std::string_view /*key*/, std::string_view /*origin*/, bool /*refused*/) {}
-  // event is "started", "finished", "failed" or "refused"; subject the file or the refused address.
+  // event is "started", "progress" (detail: what the notice says), "finished", "failed", "cancelled" or
+  // "refused"; subject the file or the refused address.
   virtual void download(std::string_view /*event*/, std::string_view /*subject*/,
                         std::string_view /*detail*/) {}
   // The find bar's text and how often the page has it.

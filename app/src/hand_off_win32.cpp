@@ -1,4 +1,5 @@
-// The hand-off on Windows: ShellExecuteExW with the handler's default verb, as Explorer opens a URL.
+// The hand-off on Windows: ShellExecuteExW with the handler's default verb, as Explorer opens a URL. The
+// system's own box, when the scheme has no handler, belongs to the window the user is in.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -16,8 +17,10 @@ Result<void> hand_off_url(const std::string& url) {
   const std::wstring text = to_wide(hand_off_text(url));
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = 0;
-  info.hwnd = nullptr;
+  // The launch is done before the call returns, so that a link handed off just before the program ends
+  // is not lost with it.
+  info.fMask = SEE_MASK_NOASYNC;
+  info.hwnd = GetActiveWindow();
   info.lpVerb = nullptr;
   info.lpFile = text.c_str();
   info.lpParameters = nullptr;

@@ -1,9 +1,11 @@
 """Startup benchmark: the whole way into the books.
 
 Against the end-to-end tests' local TLS service and proxy (service up), for each start it measures:
-- exec to the launcher painted: the first moment the launcher's brand colour is on the screen (Kavri);
+- exec to the launcher painted: the first moment the launcher's brand colour is on the screen (Kavri and
+  the bare two-step window);
 - exec to the service's home page loaded: its "load-finished" event line (Kavri's test build and the
-  bare window), or the page's own beacon after its load event (the Chromium app window);
+  bare windows), or the page's own beacon after its load event (the Chromium app window), and that beacon
+  at the service for every program, which compares them all alike;
 - the proportional set size (PSS) of the program's whole process tree (UI, network and web processes),
   2 s after the home page loaded;
 - the pieces of the way there, from the processes themselves: when the engine's network and web
@@ -11,12 +13,14 @@ Against the end-to-end tests' local TLS service and proxy (service up), for each
   launcher's answer from the asset scheme, the loads), the launcher's and the home page's first paint on
   the screen, the probe and the home request as the service sees them, and the processor time each kind
   of process had had by the first paint: what competed for the cores.
-Kavri's test build runs beside a bare GTK 4 + WebKitGTK window that loads the same home page directly,
-on each rendering path (forced through the environment), and a Chromium app window shows the same page
-for its memory. Starts alternate between the programs so that the machine's drift hits all alike; the
-figures are medians with their range, and the ratios compare medians within this one run. Nothing is
-asserted. On a machine with more than two cores the benchmark pins itself, its X server and the programs
-to two of them, so that its figures are those of a two-core machine, and says so.
+Kavri's test build runs beside a bare GTK 4 + WebKitGTK window that loads the same home page directly, the
+same window started on Kavri's launcher page, served from the same kind of local scheme, which probes and
+replaces itself with the home page (the bare two-step window: the floor of Kavri's design), on each
+rendering path (forced through the environment), and a Chromium app window showing the same page. Each
+runs pinned to N cores as on an N-core machine (--cores), with the service near or some milliseconds
+away each way (--delay). Starts alternate between the programs and the configurations so that the
+machine's drift hits all alike; the figures are medians with their range, and the ratios compare medians
+within this one run. Nothing is asserted.
 """
 
 import argparse
@@ -228,14 +232,18 @@ class Tree:
 class World:
     """The service with the benchmark's home page, and the proxy that leads the made-up hosts to it."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, delays):
         self.folder = folder
         self.cert, key = harness.make_certificate(folder, harness.HOSTS)
         self.service = harness.Service(self.cert, key, timeout=60)
         self.service.route(harness.SERVICE_HOST, "/home", home_page())
         self.service.start()
-        self.proxy = harness.Proxy(self.service.port, self.service.http_port, harness.HOSTS)
-        self.proxy_url = f"http://127.0.0.1:{self.proxy.port}"
+        # One proxy for each network delay (ms each way), the service that far away through it.
+        self.proxies = {delay: harness.Proxy(self.service.port, self.service.http_port, harness.HOSTS,
+                                             delay=delay / 1000) for delay in delays}
+
+    def proxy_url(self, delay):
+        return f"http://127.0.0.1:{self.proxies[delay].port}"
 
     def first_request(self, path, since):
         for request in self.service.requests_to(harness.SERVICE_HOST, path):
@@ -243,7 +251,7 @@ class World:
                 return request.time
         return None
 
-    def env(self, home, extra):
+    def env(self, home, extra, delay):
         env = {key: value for key, value in os.environ.items() if not key.lower().endswith("_proxy")}
         for variable in ("GSK_RENDERER", "WEBKIT_DISABLE_DMABUF_RENDERER"):
             env.pop(variable, None)
@@ -252,8 +260,8 @@ class World:
             "XDG_DATA_HOME": os.path.join(home, "data"),
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
             "XDG_CONFIG_HOME": os.path.join(home, "config"),
-            "https_proxy": self.proxy_url,
-            "http_proxy": self.proxy_url,
+            "https_proxy": self.proxy_url(delay),
+            "http_proxy": self.proxy_url(delay),
             "no_proxy": "",
             "KAVRI_TEST_TLS_CERT": self.cert,
             "KAVRI_TEST_TLS_HOSTS": ",".join(harness.HOSTS),
@@ -262,11 +270,12 @@ class World:
         return env
 
     def stop(self):
-        self.proxy.stop()
+        for proxy in self.proxies.values():
+            proxy.stop()
         self.service.stop()
 
 
-def one_run(world, screen, command, env, watch_launcher, timeout):
+def one_run(world, screen, command, env, delay, watch_launcher, timeout):
     """Starts the program, waits for the home page and 2 s more, reads the tree's memory, ends it. Every
     time is in seconds from the program's exec, as /proc has it."""
     events = {}
@@ -300,7 +309,7 @@ def one_run(world, screen, command, env, watch_launcher, timeout):
                 if not watch_launcher:
                     cpu = tree.cpu()
             loaded = events.get("home load-finished") or world.first_request("/loaded", start)
-            if loaded and now >= loaded + SETTLE:
+            if loaded and now >= loaded + SETTLE and world.first_request("/loaded", start):
                 break
             if process.poll() is not None or now - start > timeout:
                 raise RuntimeError(f"{command[0]} did not load the home page within {timeout} s")
@@ -326,8 +335,11 @@ def one_run(world, screen, command, env, watch_launcher, timeout):
             "home answered": since_exec(events.get("home main-response")),
             "home painted": since_exec(seen.get("home")),
             "home": since_exec(loaded),
+            "beacon": since_exec(world.first_request("/loaded", start)),
+            "tunnels": len([e for e in world.proxies[delay].connects_to(harness.SERVICE_HOST) if e[0] >= start]),
             "processes": len(members),
             "web": sum(tree.started.get(pid, ("",))[0] == "web" for pid in members),
+            "web started": len(web),
             "gl": sum(software_gl_bytes(pid) for pid in members),
         }
         for kind in ("ui", "network", "web", "other"):
@@ -361,32 +373,40 @@ def spread(values, scale):
     return f"{middle:.0f} [{min(values):.0f}-{max(values):.0f}]", middle
 
 
-def pin_to_two_cores():
-    """On a machine with more cores, keeps the benchmark, the programs it starts (which inherit it), its X
-    server and its session bus to two of them, and says so."""
-    allowed = sorted(os.sched_getaffinity(0))
-    if len(allowed) <= 2:
-        return f"on the {len(allowed)} cores it may use"
-    chosen = set(allowed[:2])
-    os.sched_setaffinity(0, chosen)  # before any thread starts: they inherit it
-    display = os.environ.get("DISPLAY", "")
-    pinned = []
-    for entry in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                arguments = f.read().split(b"\0")
-            with open(f"/proc/{entry}/comm") as f:
-                name = f.read().strip()
-            ours = (name == "Xvfb" and display.encode() in arguments or
-                    name == "dbus-daemon" and int(stat_fields(f"/proc/{entry}/stat")[1]) == os.getppid())
-            if ours:
-                for task in os.listdir(f"/proc/{entry}/task"):
+class Cores:
+    """Keeps the benchmark, the programs it starts (which inherit it), its X server and its session bus to
+    the first N of the cores it may use, as taskset would, so that its figures are those of an N-core
+    machine."""
+
+    def __init__(self):
+        self.allowed = sorted(os.sched_getaffinity(0))
+        display = os.environ.get("DISPLAY", "")
+        self.others = []  # (pid, name) of the X server and the session bus
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    arguments = f.read().split(b"\0")
+                with open(f"/proc/{entry}/comm") as f:
+                    name = f.read().strip()
+                if (name == "Xvfb" and display.encode() in arguments or
+                        name == "dbus-daemon" and int(stat_fields(f"/proc/{entry}/stat")[1]) == os.getppid()):
+                    self.others.append((int(entry), name))
+            except (OSError, ValueError, IndexError):
+                continue
+
+    def pin(self, count):
+        chosen = set(self.allowed[:count])
+        for pid in [os.getpid()] + [pid for pid, _ in self.others]:
+            # Every thread, the service's and the proxy's among them: the threads they start inherit it.
+            for task in os.listdir(f"/proc/{pid}/task"):
+                try:
                     os.sched_setaffinity(int(task), chosen)
-                pinned.append(name)
-        except (OSError, ValueError, IndexError):
-            continue
-    return (f"pinned to cores {','.join(map(str, sorted(chosen)))} of the {len(allowed)} it may use, with "
-            f"{' and '.join(pinned) or 'nothing else'}, as on a two-core machine")
+                except OSError:
+                    pass  # ended meanwhile
+
+    def describe(self, count):
+        return (f"cores {','.join(map(str, self.allowed[:count]))} of the {len(self.allowed)} it may use, with "
+                f"{' and '.join(name for _, name in self.others) or 'nothing else'}")
 
 
 # The pieces of the start, in the order they come: (label, key); ms from exec.
@@ -395,7 +415,8 @@ PIECES = [("network process started", "network"), ("first web process started", 
           ("launcher answered (asset scheme)", "answered"), ("launcher painted", "painted"),
           ("launcher loaded", "launcher"), ("probe at the service", "probe"),
           ("home requested at the service", "request"), ("home answered", "home answered"),
-          ("home painted", "home painted"), ("home loaded", "home")]
+          ("home painted", "home painted"), ("home loaded", "home"),
+          ("home's beacon at the service", "beacon")]
 # What competes for the cores before the first page is on the screen (the launcher, or the bare window's
 # home page): processor time by then, ms.
 CPU = [("  UI process", "cpu ui"), ("  network process", "cpu network"), ("  web processes", "cpu web"),
@@ -405,100 +426,175 @@ MEMORY = [("PSS", "pss"), ("  UI process", "pss ui"), ("  network process", "pss
           ("  of it, software GL", "gl")]
 
 
+# The goals' ratios, of medians within one run: (label, program, its figure, baseline, its figure, goal,
+# the core counts the goal holds on; None for every count).
+RATIOS = [
+    ("home loaded / Chromium app window's (beacons)", "beacon", "chromium", "beacon", 1.25, {4}),
+    ("home loaded / bare window's", "home", "bare", "home", 1.35, {4}),
+    ("launcher painted / bare two-step's", "painted", "two-step", "painted", 1.03, None),
+    ("home loaded / bare two-step's", "home", "two-step", "home", 1.03, None),
+    ("PSS / bare two-step's", "pss", "two-step", "pss", 1.03, None),
+    ("PSS / bare window's", "pss", "bare", "pss", None, None),
+    ("PSS / Chromium app window's", "pss", "chromium", "pss", None, None),
+    ("launcher loaded / bare window's home loaded", "launcher", "bare", "home", None, None),
+]
+# What the design itself costs: the bare two-step window beside the windows that load the home directly.
+DESIGN = [
+    ("bare two-step: home loaded / bare window's", "home", "bare", "home"),
+    ("bare two-step: home loaded / Chromium's (beacons)", "beacon", "chromium", "beacon"),
+]
+COLUMN = 20
+
+
+def median(runs, key):
+    return spread([r[key] for r in runs], 1)[1]
+
+
+def ratio_text(runs, name, key, base, base_key):
+    mine, theirs = median(runs.get(name, []), key), median(runs.get(base, []), base_key)
+    return f"{mine / theirs:.2f}" if mine and theirs else "-"
+
+
+def print_table(runs, columns):
+    mib = 1 / (1024 * 1024)
+    print(f"{'':36}" + "".join(f"{TITLES.get(name, name):>{COLUMN}}" for name in columns))
+
+    def row(label, key, scale):
+        cells = "".join(f"{spread([r.get(key) for r in runs[name]], scale)[0]:>{COLUMN}}" for name in columns)
+        print(f"{label:36}{cells}")
+
+    print("the way in, ms from exec")
+    for label, key in PIECES:
+        row(f"  {label}", key, 1000)
+    print("processor time by the first page's paint (the launcher's, or the home page's), ms")
+    for label, key in CPU:
+        row(label, key, 1000)
+    print("2 s after the home page loaded: memory, MiB")
+    for label, key in MEMORY:
+        row(f"  {label}", key, mib)
+    row("  processes", "processes", 1)
+    row("    of them, web processes", "web", 1)
+    row("  web processes started in all", "web started", 1)
+    row("connections to the service, by then", "tunnels", 1)
+
+
+TITLES = {"two-step": "bare two-step", "bare": "bare window", "chromium": "Chromium app"}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--kavri", required=True, help="the kavri-e2e program")
     parser.add_argument("--bare", required=True, help="the bare window program")
+    parser.add_argument("--launcher", required=True, help="the launcher page, for the bare two-step window")
     parser.add_argument("--compare", help="another build's kavri-e2e, started in the same rounds, to weigh a change")
     parser.add_argument("--chromium", default="/usr/bin/chromium", help="Chromium, for its app window")
     parser.add_argument("--paths", default=",".join(PATHS), help="the rendering paths to start on")
+    parser.add_argument("--cores", default="2", help="the core counts to run on, one or more, comma-separated")
+    parser.add_argument("--delay", default="0",
+                        help="the network delays to the service, ms each way, one or more, comma-separated")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--timeout", type=float, default=60)
     args = parser.parse_args()
 
-    if not os.access(args.kavri, os.X_OK):
-        sys.exit(f"{args.kavri} is missing: build the kavri-e2e target first")
+    began = time.monotonic()
+    for program in (args.kavri, args.bare):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"{program} is missing: build it first")
     paths = {path: PATHS[path] for path in args.paths.split(",")}
-    cores = pin_to_two_cores()
+    cores = Cores()
+    counts = [int(n) for n in args.cores.split(",")]
+    skipped = [n for n in counts if n > len(cores.allowed)]
+    counts = [n for n in counts if n <= len(cores.allowed)]
+    delays = [int(d) for d in args.delay.split(",")]
+    configs = [(n, delay) for n in counts for delay in delays]
+    if not configs:
+        sys.exit(f"none of the core counts {args.cores}: the benchmark may use {len(cores.allowed)}")
     have_chromium = os.access(args.chromium, os.X_OK)
     screen = Screen()
     programs = [("kavri", args.kavri)] + ([("compared", args.compare)] if args.compare else [])
     with tempfile.TemporaryDirectory(prefix="kavri-bench-") as scratch:
-        world = World(scratch)
+        world = World(scratch, delays)
         starts = []  # (label, command maker, extra environment, watch the launcher's paint)
         for path, variables in paths.items():
             for name, program in programs:
                 starts.append((f"{name} {path}", lambda home, program=program: [program], variables, True))
+            starts.append((f"two-step {path}", lambda home: [args.bare, HOME, world.cert, args.launcher],
+                           variables, True))
             starts.append((f"bare {path}", lambda home: [args.bare, HOME, world.cert], variables, False))
         if have_chromium:
-            starts.append(("chromium", lambda home: [args.chromium, *CHROMIUM_FLAGS, f"--proxy-server={world.proxy_url}",
-                                                     f"--user-data-dir={os.path.join(home, 'chromium')}",
-                                                     f"--app={HOME}"], {}, False))
-        results = {label: [] for label, *_ in starts}
+            def chromium(home, delay):
+                return [args.chromium, *CHROMIUM_FLAGS, f"--proxy-server={world.proxy_url(delay)}",
+                        f"--user-data-dir={os.path.join(home, 'chromium')}", f"--app={HOME}"]
+            starts.append(("chromium", chromium, {}, False))
+        results = {(config, label): [] for config in configs for label, *_ in starts}
         try:
-            for run in range(args.runs + 1):  # the first round warms the disk cache and is not counted
-                for label, command, extra, watch_launcher in starts:
-                    home = os.path.join(scratch, f"{label.replace(' ', '-')}-{run}")
-                    os.makedirs(home)
-                    figures = one_run(world, screen, command(home), world.env(home, extra), watch_launcher,
-                                      args.timeout)
-                    if run:
-                        results[label].append(figures)
-                    time.sleep(0.5)
+            # The first round warms the disk cache and is not counted; then every round starts each program
+            # in each configuration, so that the machine's drift hits all alike.
+            rounds = [(0, [configs[0]])] + [(run, configs) for run in range(1, args.runs + 1)]
+            for run, round_configs in rounds:
+                for config in round_configs:
+                    count, delay = config
+                    cores.pin(count)
+                    for label, command, extra, watch_launcher in starts:
+                        home = os.path.join(scratch, f"{label.replace(' ', '-')}-{count}-{delay}-{run}")
+                        os.makedirs(home)
+                        line = command(home, delay) if label == "chromium" else command(home)
+                        figures = one_run(world, screen, line, world.env(home, extra, delay), delay,
+                                          watch_launcher, args.timeout)
+                        if run:
+                            results[(config, label)].append(figures)
+                        time.sleep(0.5)
         finally:
             world.stop()
 
-    mib = 1 / (1024 * 1024)
-    print(f"\nstartup into the books: {args.runs} starts each, interleaved, {cores}; median [min-max], "
-          "ratio of medians")
+    def title(config):
+        count, delay = config
+        return f"{count} cores" + (f", +{delay} ms" if delay else "")
+
+    print(f"\nstartup into the books: {args.runs} starts each, interleaved across programs and configurations; "
+          "median [min-max]; ratios of medians within this run")
+    for count in counts:
+        print(f"{count} cores: {cores.describe(count)}")
+    for count in skipped:
+        print(f"{count} cores: skipped, the benchmark may use {len(cores.allowed)}")
+    if delays != [0]:
+        print("+N ms: the service N ms away each way, through the proxy")
     if args.compare:
         print(f"compared: {args.compare}")
+    columns = [name for name, _ in programs] + ["two-step", "bare"] + (["chromium"] if have_chromium else [])
     for path, variables in paths.items():
-        columns = [name for name, _ in programs] + ["bare"]
-        runs = {name: results[f"{name} {path}"] for name in columns}
-        print(f"\n{path} rendering path ({', '.join(f'{k}={v}' for k, v in variables.items())})")
-        print(f"{'':36}" + "".join(f"{'bare window' if name == 'bare' else name:>20}" for name in columns))
+        for config in configs:
+            runs = {name: results[(config, f"{name} {path}" if name != "chromium" else name)] for name in columns}
+            print(f"\n{path} rendering path ({', '.join(f'{k}={v}' for k, v in variables.items())}), {title(config)}")
+            print_table(runs, columns)
 
-        def row(label, key, scale):
-            cells = "".join(f"{spread([r[key] for r in runs[name]], scale)[0]:>20}" for name in columns)
-            print(f"{label:36}{cells}")
+    header = f"{'':56}" + "".join(f"{title(config):>{COLUMN - 4}}" for config in configs) + "   goal"
+    for path in paths:
+        def runs_of(config):
+            return {name: results[(config, f"{name} {path}" if name != "chromium" else name)] for name in columns}
 
-        print("the way in, ms from exec")
-        for label, key in PIECES:
-            row(f"  {label}", key, 1000)
-        print("processor time by the first page's paint (kavri's launcher, the bare window's home), ms")
-        for label, key in CPU:
-            row(label, key, 1000)
-        print("2 s after the home page loaded, MiB")
-        for label, key in MEMORY:
-            row(f"  {label}", key, mib)
-        row("  processes", "processes", 1)
-        row("    of them, web processes", "web", 1)
-
-        def ratio(name, key, bare_key):
-            mine, bare = spread([r[key] for r in runs[name]], 1)[1], spread([r[bare_key] for r in runs["bare"]], 1)[1]
-            return f"{mine / bare:.2f}" if mine and bare else "-"
-
-        print("goals, ratio of medians to the bare window's")
-        for label, key, bare_key, goal in [
-                ("exec to launcher loaded / bare's exec to home loaded", "launcher", "home", 1.0),
-                ("  (launcher painted / bare's home painted)", "painted", "home painted", None),
-                ("exec to home loaded", "home", "home", 1.35),
-                ("PSS 2 s after", "pss", "pss", 1.05)]:
-            cells = "".join(f"{ratio(name, key, bare_key):>20}" for name in columns[:-1])
-            print(f"  {label:54}{cells}" + (f"   goal <= {goal:.2f}" if goal else ""))
-    if have_chromium:
-        chromium = results["chromium"]
-        pss_text, pss_middle = spread([r["pss"] for r in chromium], mib)
-        print(f"\nChromium app window: home page loaded (its beacon) {spread([r['home'] for r in chromium], 1000)[0]} ms, "
-              f"PSS {pss_text} MiB, {spread([r['processes'] for r in chromium], 1)[0]} processes")
-        for path in paths:
-            kavri_pss = statistics.median(r["pss"] for r in results[f"kavri {path}"]) * mib
-            bare_pss = statistics.median(r["pss"] for r in results[f"bare {path}"]) * mib
-            print(f"kavri PSS / Chromium PSS, {path} path: {kavri_pss / pss_middle:.2f} "
-                  f"(the bare window's: {bare_pss / pss_middle:.2f})")
-    else:
+        for name, _ in programs:
+            print(f"\ngoals, {name}, {path} rendering path: ratios of medians")
+            print(header)
+            for label, key, base, base_key, goal, where in RATIOS:
+                if base == "chromium" and not have_chromium:
+                    continue
+                cells = "".join(f"{ratio_text(runs_of(config), name, key, base, base_key):>{COLUMN - 4}}"
+                                for config in configs)
+                bound = "" if goal is None else f"   <= {goal:.2f}" + (
+                    "" if where is None else f" on {' and '.join(map(str, sorted(where)))} cores")
+                print(f"  {label:54}{cells}{bound}")
+        print(f"\nthe design's own cost, {path} rendering path")
+        print(header)
+        for label, key, base, base_key in DESIGN:
+            if base == "chromium" and not have_chromium:
+                continue
+            cells = "".join(f"{ratio_text(runs_of(config), 'two-step', key, base, base_key):>{COLUMN - 4}}"
+                            for config in configs)
+            print(f"  {label:54}{cells}")
+    if not have_chromium:
         print(f"\n{args.chromium} is missing: no Chromium app window to compare")
+    print(f"\nthe benchmark took {time.monotonic() - began:.0f} s")
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ import http.server
 import itertools
 import json
 import os
+import queue
 import re
 import select
 import shutil
@@ -92,16 +93,18 @@ class Request:
 class Response:
     """cut_after: send only that many bytes of the body, then drop the connection, as a server that
     fails half-way does. reset: answer nothing and reset the connection. delay: seconds to wait before
-    answering, as a long poll does."""
+    answering, as a long poll does. trickle: (bytes, seconds): send the body in pieces of that many bytes
+    with a pause after each, as a slow link does."""
 
     def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8", headers=(), cut_after=None,
-                 delay=0, reset=False):
+                 delay=0, reset=False, trickle=None):
         self.body = body.encode() if isinstance(body, str) else body
         self.status = status
         self.headers = [("Content-Type", content_type), ("Cache-Control", "no-store"), *headers]
         self.cut_after = cut_after
         self.delay = delay
         self.reset = reset
+        self.trickle = trickle
 
 
 def page(title, body="", script=""):
@@ -306,6 +309,13 @@ class Service:
                 self.end_headers()
                 if self.command == "HEAD":
                     return
+                if answer.trickle:
+                    piece, pause = answer.trickle
+                    for start in range(0, len(answer.body), piece):
+                        self.wfile.write(answer.body[start:start + piece])
+                        self.wfile.flush()
+                        time.sleep(pause)
+                    return
                 if answer.cut_after is None:
                     self.wfile.write(answer.body)
                     return
@@ -349,11 +359,16 @@ class Proxy:
     network. Logs every connection it gets, by its first request.
 
     A tunnel it cannot open is dropped without an answer, as a host that is down drops a direct
-    connection; with answer_failures it is answered "502 Bad Gateway" instead, as most proxies do."""
+    connection; with answer_failures it is answered "502 Bad Gateway" instead, as most proxies do.
 
-    def __init__(self, upstream_port, http_port, hosts, answer_failures=False, port=None):
+    With a delay (seconds), the service is that far away each way, as over a network: every request and
+    every byte of a tunnel reaches the other side that long after it came, and opening a tunnel takes a
+    round trip, as a connection's handshake does."""
+
+    def __init__(self, upstream_port, http_port, hosts, answer_failures=False, port=None, delay=0):
         self.port = port or free_port()
         self.answer_failures = answer_failures
+        self.delay = delay
         self.log = []  # (monotonic time, method, host, outcome)
         self.open = 0  # connections that the proxy holds now
         self._open_lock = threading.Lock()
@@ -379,6 +394,8 @@ class Proxy:
                     if not chunk:
                         return
                     head += chunk
+                if proxy.delay:
+                    time.sleep(proxy.delay)
                 method, target = head.split(b" ", 2)[:2]
                 method, target = method.decode(), target.decode()
                 host = target.rsplit(":", 1)[0] if method == "CONNECT" else urllib.parse.urlsplit(target).hostname
@@ -398,11 +415,16 @@ class Proxy:
                 proxy.log.append((time.monotonic(), method, host, "tunnel" if method == "CONNECT" else "forward"))
                 with upstream:
                     if method == "CONNECT":
+                        if proxy.delay:
+                            time.sleep(proxy.delay)
                         self.request.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
                     else:
                         # The request in absolute form goes on as it came; the service reads its path
                         # and Host header alike.
                         upstream.sendall(head)
+                    if proxy.delay:
+                        proxy._relay_late(self.request, upstream)
+                        return
                     sockets = [self.request, upstream]
                     while True:
                         readable, _, _ = select.select(sockets, [], [], 30)
@@ -419,6 +441,43 @@ class Proxy:
         self._server.handle_error = lambda request, client_address: None
         self._server.daemon_threads = True
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def _relay_late(self, client, upstream):
+        """Relays both ways, each chunk the delay after it came, until either side ends."""
+        ended = threading.Event()
+
+        def pump(source, target):
+            chunks = queue.Queue()  # (when it is due on the other side, bytes); b"" is the end
+
+            def deliver():
+                while True:
+                    due, data = chunks.get()
+                    time.sleep(max(0, due - time.monotonic()))
+                    if not data:
+                        break
+                    try:
+                        target.sendall(data)
+                    except OSError:
+                        break
+                ended.set()
+
+            threading.Thread(target=deliver, daemon=True).start()
+            data = b"-"
+            while data:
+                try:
+                    data = source.recv(65536)
+                except OSError:
+                    data = b""
+                chunks.put((time.monotonic() + self.delay, data))
+
+        for source, target in ((client, upstream), (upstream, client)):
+            threading.Thread(target=pump, args=(source, target), daemon=True).start()
+        ended.wait()
+        for s in (client, upstream):
+            try:
+                s.shutdown(socket.SHUT_RDWR)  # wakes the other way's reader
+            except OSError:
+                pass
 
     def connects_to(self, host):
         return [entry for entry in self.log if entry[1] == "CONNECT" and entry[2] == host]
@@ -669,9 +728,16 @@ class Kavri:
         return found
 
     def kill(self):
+        """Ends the run as a desktop session ends it, by SIGTERM, and kills it only when it has not ended
+        within 20 s. A kill ends the engine's sandboxed processes at once, mid-report if one of them is
+        writing a sanitizer's report as it ends."""
         if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
         self.process.stdout.close()
         self._stderr.close()
 
@@ -741,6 +807,51 @@ class WindowCase:
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|: runtime error: ")
 
 
+def engine_faults():
+    """The engine's own faults that asan_engine.supp sets apart: (kind, library, thread, reason)."""
+    with open(os.path.join(HERE, "asan_engine.supp")) as f:
+        return [tuple(field.strip() for field in line.split("|", 3)) for line in f
+                if line.strip() and not line.startswith("#")]
+
+
+def engine_fault(report):
+    """The reason for which asan_engine.supp sets this one AddressSanitizer report apart, or None: its
+    kind, the library of its first frame and its thread's name as listed, its stack and its thread's
+    whole, and no frame of it in our code (the program, the page guard)."""
+    kind = re.search(r"ERROR: AddressSanitizer: (\S+)", report)
+    frames = re.findall(r"^ +#\d+ 0x[0-9a-f]+ .*$", report.split("\nThread T", 1)[0], re.M)
+    thread = re.search(r"^Thread T\d+ \((.*)\) created by", report, re.M)
+    if not kind or not frames or not thread or "==ABORTING" not in report:
+        return None
+    # Our frames: the program's and the page guard's modules (kavri...), and our sources (app/...).
+    if any(re.search(r"kavri|[ (/]app/", frame) for frame in frames):
+        return None
+    for fault_kind, library, thread_name, reason in engine_faults():
+        if kind.group(1) == fault_kind and f"/{library}+" in frames[0] and thread.group(1) == thread_name:
+            return reason
+    return None
+
+
+def sanitizer_reports(text):
+    """A run's standard error less the engine's faults that asan_engine.supp sets apart, when what is
+    left holds a sanitizer's report (else ""); and the reasons of those set apart."""
+    apart, at = [], 0
+    aborting = re.compile(r"^==\d+==ABORTING$", re.M)
+    # An AddressSanitizer report runs from its "ERROR:" line to its "ABORTING" line, or to the end.
+    for start in re.finditer(r"^==\d+==ERROR: AddressSanitizer", text, re.M):
+        if start.start() < at:
+            continue
+        end = aborting.search(text, start.start())
+        at = end.end() if end else len(text)
+        reason = engine_fault(text[start.start():at])
+        if reason:
+            apart.append((start.start(), at, reason))
+    ours = text
+    for begin, end, _ in reversed(apart):
+        ours = ours[:begin] + ours[end:]
+    return (ours if SANITIZER_REPORT.search(ours) else ""), [reason for _, _, reason in apart]
+
+
 class World:
     """Everything one group of tests runs in: a fresh certificate, the service (started unless asked
     otherwise), the proxy and a test desktop; it starts kavri-e2e runs that share its profile."""
@@ -798,8 +909,12 @@ class World:
         for number, kavri in enumerate(self.runs, 1):
             with open(kavri.stderr_path, errors="replace") as f:
                 text = f.read()
-            if SANITIZER_REPORT.search(text):
-                reports.append(f"kavri-e2e run {number}:\n{text}")
+            ours, apart = sanitizer_reports(text)
+            for reason in apart:
+                print(f"kavri-e2e run {number}: the engine's fault, set apart by asan_engine.supp: {reason}",
+                      file=sys.stderr)
+            if ours:
+                reports.append(f"kavri-e2e run {number}:\n{ours}")
         if reports:
             raise AssertionError("sanitizer reports:\n" + "\n".join(reports))
 
@@ -891,6 +1006,86 @@ class NotificationServer:
                 self._ready.set()
             elif fields[0] == "notify":
                 self.shown.append(tuple(fields[1:]))
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+SETTINGS_PORTAL = r"""
+import sys
+from gi.repository import Gio, GLib
+
+INTERFACE = '''
+<node><interface name="org.freedesktop.portal.Settings">
+  <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="ReadAll"><arg type="as" direction="in"/><arg type="a{sa{sv}}" direction="out"/></method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+  <property name="version" type="u" access="read"/>
+</interface></node>'''
+PATH, NAMESPACE, KEY = "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", "color-scheme"
+state = {"scheme": int(sys.argv[1]), "connection": None}
+
+def call(connection, sender, path, interface, method, parameters, invocation):
+    value = GLib.Variant("u", state["scheme"])
+    if method in ("Read", "ReadOne"):
+        if tuple(parameters.unpack()) != (NAMESPACE, KEY):
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such setting")
+            return
+        # Read wraps the value in one variant more, as the portal's first version does.
+        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", value) if method == "Read" else value,)))
+    else:
+        invocation.return_value(GLib.Variant("(a{sa{sv}})", ({NAMESPACE: {KEY: value}},)))
+
+def get_property(connection, sender, path, interface, name):
+    return GLib.Variant("u", 2)
+
+def acquired(connection, name):
+    state["connection"] = connection
+    connection.register_object(PATH, Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0], call, get_property, None)
+
+def owned(connection, name):
+    print("ready", flush=True)
+
+def command(channel, condition):
+    line = sys.stdin.readline()
+    if not line:
+        loop.quit()
+        return False
+    state["scheme"] = int(line)
+    state["connection"].emit_signal(None, PATH, "org.freedesktop.portal.Settings", "SettingChanged",
+                                    GLib.Variant("(ssv)", (NAMESPACE, KEY, GLib.Variant("u", state["scheme"]))))
+    state["connection"].flush_sync(None)
+    print("changed", flush=True)
+    return True
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE,
+                 acquired, owned, lambda *a: sys.exit(1))
+GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.IO_IN, command)
+loop = GLib.MainLoop()
+loop.run()
+"""
+
+
+class SettingsPortal:
+    """The desktop's settings portal on the session bus, saying what it is told of light and dark
+    (color-scheme: 0 no preference, 1 dark, 2 light); a change is sent as the portal sends it."""
+
+    def __init__(self, scheme):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise RuntimeError("no session bus: run the tests under dbus-run-session")
+        self.process = subprocess.Popen([sys.executable, "-c", SETTINGS_PORTAL, str(scheme)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.stop()
+            raise RuntimeError("the settings portal did not start")
+
+    def change(self, scheme):
+        self.process.stdin.write(f"{scheme}\n")
+        self.process.stdin.flush()
+        if self.process.stdout.readline().strip() != "changed":
+            raise RuntimeError("the settings portal did not send the change")
 
     def stop(self):
         self.process.kill()

@@ -9,12 +9,13 @@ import base64
 import glob
 import json
 import os
+import signal
 import subprocess
 import time
 import unittest
 
-from harness import (WindowCase, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, NotificationServer, Response, World,
-                     agent_page, artefact_folder, page, start_window_manager, wait_until)
+from harness import (WindowCase, OUTSIDE_HOST, SERVICE_HOST, SERVICE_ORIGIN, X11, NotificationServer, Response,
+                     SettingsPortal, World, agent_page, artefact_folder, page, start_window_manager, wait_until)
 
 QUIET = 1.5  # seconds to wait for something that must not happen
 WAIT = 30  # a bound on waiting for something that must happen
@@ -131,8 +132,13 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         service.route(SERVICE_HOST, "/broken", Response(REPORT * 50, content_type="text/plain", headers=attachment,
                                                         cut_after=2000, delay=0.5))
         service.route(SERVICE_HOST, "/slow", Response("late", content_type="text/plain", delay=40))
+        # A year's ledger on a slow link: 8 MiB in 32 pieces, a quarter of a second apart.
+        service.route(SERVICE_HOST, "/ledger", Response(
+            bytes(8 << 20), content_type="application/zip", trickle=(256 << 10, 0.25),
+            headers=[("Content-Disposition", 'attachment; filename="ledger.zip"')]))
         service.route(SERVICE_HOST, "/second", agent_page())
         signed_in = agent_page()
+        service.route(SERVICE_HOST, "/vault", Response(status=401, headers=[("WWW-Authenticate", 'Basic realm="Vault"')]))
         service.route(SERVICE_HOST, "/private", lambda r: signed_in if r.headers.get("authorization") == CREDENTIALS
                       else Response(status=401, headers=[("WWW-Authenticate", 'Basic realm="Books"')]))
         cls.open_window()
@@ -189,6 +195,21 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         self.assertEqual(self.run_js("return location.href"), (instance, SERVICE_ORIGIN + "/home"),
                          f"the window left its page\n{self.world.story()}")
         self.assertEqual(self.world.desktop.handoffs()[self.handoffs_before:], [])
+
+    def test_a_large_download_shows_how_far_it_is_and_cancel_leaves_no_file(self):
+        self.fresh_page()
+        self.run_js(LINK % {"href": json.dumps("/ledger"), "download": "null"})
+        self.kavri.click_window()
+        self.wait_event("download", lambda f: f[0] == "started")
+        progress = self.wait_event("download", lambda f: f[0] == "progress" and not f[2].endswith(": 0 bytes of 8.4 MB"))
+        self.assertRegex(progress[2], r"^Downloading “ledger\.zip”: [0-9.]+ (bytes|kB|MB) of 8\.4 MB$")
+        self.kavri.screenshot(os.path.join(artefact_folder(), "download-progress.png"))
+        self.click_widget("download-cancel")
+        self.wait_event("download", lambda f: f[0] == "cancelled")
+        self.assertTrue(wait_until(lambda: not any(n.startswith(("ledger", ".kavri")) for n in self.saved()), WAIT),
+                        f"the cancelled download left {self.saved()}")
+        finished = [e for e in self.kavri.events_since(self.mark, "download") if e[0] in ("finished", "failed")]
+        self.assertEqual(finished, [], self.world.story())
 
     def test_a_download_from_outside_the_allow_list_is_handed_off_and_not_fetched(self):
         instance = self.fresh_page()
@@ -315,15 +336,24 @@ class EverydayTest(EverydayCase, unittest.TestCase):
                 'style="position:fixed;left:50%;top:0;width:50%;height:100%">';
             await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
             """)
+        def field():  # the focused field, with its selection
+            return self.run_js("const e = document.activeElement; return [e.id, e.selectionStart, e.selectionEnd]")[1]
+
+        # Each key waits until the page has what the one before it did: on a busy machine a click or a
+        # key can reach the page well after xdotool has sent it.
         window = str(self.kavri.window())
         self.focus()
         xdotool("mousemove", "--window", window, "100", "400")
         xdotool("click", "1")
-        self.key("ctrl+a", "ctrl+c")
+        self.assertTrue(wait_until(lambda: field()[0] == "from", WAIT, step=0.3), field())
+        self.key("ctrl+a")
+        self.assertTrue(wait_until(lambda: field() == ["from", 0, 16], WAIT, step=0.3), field())
+        self.key("ctrl+c")
         xdotool("mousemove", "--window", window, "1000", "400")
         xdotool("click", "1")
+        self.assertTrue(wait_until(lambda: field()[0] == "to", WAIT, step=0.3), field())
         self.key("ctrl+v")
-        pasted = wait_until(lambda: self.run_js("return document.getElementById('to').value")[1], 5, step=0.3)
+        pasted = wait_until(lambda: self.run_js("return document.getElementById('to').value")[1], WAIT, step=0.3)
         self.assertEqual(pasted, "Invoice 2026-001")
         # A confirm() waits for the user's answer in the window; Enter gives it.
         self.run_js("after(() => { window.answer = confirm('Delete the draft?'); })")
@@ -350,6 +380,21 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         sent = [r.headers.get("authorization") for r in self.world.service.requests_to(SERVICE_HOST, "/private")]
         self.assertEqual(sent, [None, CREDENTIALS])
 
+    def test_escape_in_the_sign_in_form_cancels_it(self):
+        def dimmed():
+            """How much of the window the engine's form dims: it lays grey over the whole page."""
+            ppm = subprocess.run(["import", "-window", str(self.kavri.window()), "-depth", "8", "ppm:-"],
+                                 capture_output=True, check=True).stdout
+            pixels = ppm.split(maxsplit=4)[4]
+            return pixels.count(b"\x7f\x7f\x7f") / (len(pixels) / 3)
+        self.fresh_page()
+        self.run_js(f"after(() => {{ location.href = {json.dumps(SERVICE_ORIGIN + '/vault')}; }})")
+        self.assertTrue(wait_until(lambda: dimmed() > 0.5, WAIT, step=0.5), "no sign-in form")
+        self.key("Escape")
+        self.assertTrue(wait_until(lambda: dimmed() == 0, WAIT, step=0.5), "Escape left the sign-in form")
+        sent = [r.headers.get("authorization") for r in self.world.service.requests_to(SERVICE_HOST, "/vault")]
+        self.assertEqual(sent, [None])
+
     def test_an_upload_chooser_gives_the_page_the_chosen_file(self):
         chosen = os.path.join(self.world.desktop.root, "receipt.txt")
         with open(chosen, "w") as f:
@@ -371,6 +416,64 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         xdotool("type", "--delay", "20", chosen)
         xdotool("key", "Return")
         self.assertEqual(self.run_js("return await window.picked")[1], ["receipt.txt", "Receipt 2026-014\n"])
+
+    # date fields
+
+    def date_field(self):
+        """A page with a date field at its top left and a pad below it that records clicks and keys."""
+        self.fresh_page()
+        self.run_js("""
+            document.body.innerHTML = '<input id="due" type="date" style="position:fixed;left:20px;top:20px;' +
+                'width:240px;height:32px;font-size:20px"><div id="pad" style="position:fixed;left:0;top:200px;' +
+                'right:0;bottom:0;background:#eef"></div>';
+            window.seen = [];
+            document.getElementById("pad").addEventListener("mousedown", () => window.seen.push("click"));
+            window.onkeydown = e => { if (e.target === document.body) window.seen.push(e.key); };
+            await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+            """)
+
+    def open_calendar(self):
+        """Clicks into the date field's month, which opens the engine's calendar over the page."""
+        window = str(self.kavri.window())
+        self.focus()
+        xdotool("mousemove", "--window", window, "40", "36")
+        xdotool("click", "1")
+        popup = wait_until(lambda: [w for w in self.kavri.windows() if w != self.kavri.window()], WAIT, step=0.2)
+        self.assertTrue(popup, "the calendar did not open")
+
+    def test_a_date_is_typed_whether_or_not_the_calendar_is_open(self):
+        for closed_first in (False, True):
+            with self.subTest(calendar="closed by Escape" if closed_first else "open"):
+                self.date_field()
+                self.open_calendar()
+                if closed_first:
+                    xdotool("key", "Escape")
+                    self.assertTrue(wait_until(lambda: self.kavri.windows() == [self.kavri.window()], WAIT, step=0.2),
+                                    "Escape did not close the calendar")
+                # Month, day and year as a user types them. (The engine's field does not move on after two
+                # digits by itself, calendar or not.)
+                xdotool("type", "--delay", "120", "12/25/2026")
+                value = lambda: self.run_js("return document.getElementById('due').value")[1]
+                wait_until(lambda: value() == "2026-12-25", 5, step=0.3)
+                self.assertEqual(value(), "2026-12-25")
+
+    def test_a_date_field_removed_with_its_calendar_open_leaves_the_window_working(self):
+        self.date_field()
+        self.open_calendar()
+        # The page redraws its row without the field, as a register does on Enter.
+        self.run_js("document.getElementById('due').remove()")
+        window = str(self.kavri.window())
+        xdotool("mousemove", "--window", window, "600", "500")
+        xdotool("click", "1")
+        seen = lambda: self.run_js("return window.seen")[1]
+        wait_until(lambda: seen() == ["click"], 10, step=0.3)
+        xdotool("key", "--delay", "100", "x", "y")
+        wait_until(lambda: seen() == ["click", "x", "y"], 10, step=0.3)
+        self.assertEqual(seen(), ["click", "x", "y"], "the window took no input after the calendar went")
+        # A shortcut too: Ctrl+F opens the find bar.
+        self.key("ctrl+f")
+        self.wait_event("widget", lambda f: f[0] == "find-entry")
+        self.key("Escape")
 
     # permissions and notifications
 
@@ -477,6 +580,105 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         xdotool("mouseup", "1")
         dropped = wait_until(lambda: self.run_js("return window.dropped")[1], 10, step=0.3)
         self.assertEqual(dropped, "invoice 2026-001", "the page's own drop did not reach it")
+
+
+class LeaveQuestionTest(EverydayCase, unittest.TestCase):
+    """A page with unsaved changes asks before its window closes; each case starts the program afresh,
+    since a case may end it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("leave-question")
+        cls.manager = start_window_manager(cls.world.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+        cls.manager.kill()
+        cls.manager.wait()
+
+    def setUp(self):
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.kavri = self.world.start_kavri()
+        self.home = agent.wait_instance(pages + 1)
+        super().setUp()
+        # Unsaved changes, made by the user: the engine asks only for a page the user has used.
+        self.run_js("""
+            addEventListener("beforeunload", e => { e.preventDefault(); e.returnValue = ""; });
+            document.body.innerHTML = '<div style="position:fixed;inset:0;background:#eef"></div>';
+            window.clicked = new Promise(resolve => addEventListener("mousedown", resolve));
+            """)
+        self.kavri.click_window()
+        self.run_js("await window.clicked")
+
+    def close_window(self):
+        self.begin()
+        X11.close_window(self.kavri.window())
+
+    def test_stay_keeps_the_window_and_its_page_and_leave_ends_with_status_0(self):
+        self.close_window()
+        self.click_widget("leave-question-stay", wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3))
+        self.assertTrue(wait_until(lambda: self.window_titled("Kavri") is None, WAIT, step=0.3), "the question stayed")
+        self.assertIsNone(self.kavri.process.poll(), "Stay closed the window")
+        self.assertEqual(self.run_js("return location.pathname"), (self.home, "/home"), "the page was not kept")
+
+        # Asked again on the next close; Leave ends the program as a close does.
+        self.close_window()
+        self.click_widget("leave-question-leave", wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3))
+        self.assertEqual(self.kavri.process.wait(timeout=WAIT), 0)
+
+    def test_the_end_of_the_session_does_not_wait_for_an_answer(self):
+        self.kavri.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.kavri.process.wait(timeout=WAIT), 0)
+        self.assertEqual([e for e in self.kavri.events_since(self.mark, "widget") if e[0].startswith("leave")], [])
+
+
+class DarkModeTest(EverydayCase, unittest.TestCase):
+    """Pages see the desktop's light or dark from its settings portal, as it changes; without a portal,
+    GTK's own settings."""
+
+    DARK = "return matchMedia('(prefers-color-scheme: dark)').matches"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.world = World("dark-mode")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.world.stop()
+
+    def setUp(self):
+        # Each case starts the program itself, after setting up the desktop it runs on.
+        self.stderr_from = {run._stderr.name: os.path.getsize(run._stderr.name) for run in self.world.runs}
+
+    def start(self):
+        agent = self.world.service.agent
+        pages = len(agent.instances)
+        self.kavri = self.world.start_kavri()
+        self.assertIsNotNone(agent.wait_instance(pages + 1), self.world.story())
+        self.begin()
+
+    def test_pages_follow_the_desktops_choice_as_it_changes(self):
+        portal = SettingsPortal(1)
+        self.addCleanup(portal.stop)
+        self.start()
+        self.assertIs(self.run_js(self.DARK)[1], True, "dark on the desktop, light in the page")
+        for scheme, dark in ((2, False), (1, True)):
+            portal.change(scheme)
+            wait_until(lambda: self.run_js(self.DARK)[1] is dark, 10, step=0.3)
+            self.assertIs(self.run_js(self.DARK)[1], dark, f"the page missed the change to {scheme}")
+        self.assertEqual(self.kavri.close(), 0)
+
+    def test_without_a_portal_gtks_own_settings_hold(self):
+        folder = os.path.join(self.world.desktop.config, "gtk-4.0")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-application-prefer-dark-theme=1\n")
+        self.addCleanup(os.remove, os.path.join(folder, "settings.ini"))
+        self.start()
+        self.assertIs(self.run_js(self.DARK)[1], True)
+        self.assertEqual(self.kavri.close(), 0)
 
 
 class KeptAnswersTest(EverydayCase, unittest.TestCase):

@@ -1,10 +1,9 @@
 #include "src/allow_navigation.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>

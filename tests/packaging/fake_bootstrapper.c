@@ -1,9 +1,9 @@
 /* Stands in for Microsoft's WebView2 bootstrapper in the installer's test: records how it was started. */
-#include <stdio.h>
 #include <windows.h>
+#include <stdio.h>
 
 int main(void) {
-  FILE *record = fopen("C:\\bootstrapper-args.txt", "w");
+  FILE* record = fopen("C:\\bootstrapper-args.txt", "w");
   if (!record) {
     return 1;
   }

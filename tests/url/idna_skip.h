@@ -3,10 +3,9 @@
 // so by skipping with the reason; every other case still runs, and a failure among them still fails.
 #pragma once
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string_view>
 
 namespace kavri::url::testing {

@@ -2,7 +2,8 @@
 # Tests of the cross-built Windows program: its resources read back with icoutils, and, under Wine in a
 # virtual display, the default-icon loader, the hand-off to the system's handlers, the missing-runtime
 # path (Wine has no WebView2 runtime) and a start-up thread that cannot be made. The small programs of
-# tests/wine/CMakeLists.txt drive the pieces that the program alone cannot show. Each run makes its own
+# tests/wine/CMakeLists.txt drive the pieces that the program alone cannot show. It is one of the Wine
+# suites that `ctest --preset wine` runs, beside the unit tables and the stand-in engine's cases. Each run makes its own
 # WINEPREFIX with Wine's crash dialog off, so that a crash fails a test instead of hanging it.
 # Usage: tests/wine/run.sh <windows build folder>
 set -uo pipefail
@@ -276,32 +277,6 @@ elif grep -q MapNotify "$work/xev"; then
   fail "thread failure" "a window was shown"
 else
   pass "thread failure: the system's reason on stderr, fail-fast, no window"
-fi
-
-# --- The engine-neutral unit tables, built for Windows and run under Wine through CTest: each table is
-# a test here; one that leaves cases out for want of a library (Wine has no icu.dll) is reported as a
-# skip with its reason, never as a pass.
-ctest --test-dir "$build" -L wine -j2 --timeout 300 -V >"$work/tables.log" 2>&1
-while read -r number name outcome; do
-  case $outcome in
-    Passed) pass "unit table under Wine: $name" ;;
-    Skipped) echo "SKIP unit table under Wine: $name: $(grep -m1 -oE "^$number: .*cases left out: .*" "$work/tables.log" | sed "s/^$number: //")" ;;
-    *) fail "unit table under Wine: $name" "$outcome (output in the lines marked $number: of ctest -V)" ;;
-  esac
-done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#([0-9]+): ([^ ]+) \.+ *(\*\*\*)?([A-Za-z]+).*/\1 \2 \4/p' "$work/tables.log")
-if ! grep -qE '^[0-9]+% tests passed' "$work/tables.log"; then
-  fail "unit tables under Wine" "ctest did not run them: $(tail -n 3 "$work/tables.log")"
-fi
-
-# --- The program's web view on the stand-in engine: tests/wine/stand_in_test.py, with a prefix and a
-# display of its own. Its cases count here one by one.
-python3 "$here/stand_in_test.py" "$build" 2>&1 | tee "$work/stand-in.log"
-stand_in_status=${PIPESTATUS[0]}
-passed=$((passed + $(grep -c '^PASS ' "$work/stand-in.log")))
-stand_in_failed=$(grep -c '^FAIL ' "$work/stand-in.log")
-failed=$((failed + stand_in_failed))
-if [ "$stand_in_status" != 0 ] && [ "$stand_in_failed" = 0 ]; then
-  fail "stand-in engine tests" "the driver ended with status $stand_in_status"
 fi
 
 echo "$passed passed, $failed failed"

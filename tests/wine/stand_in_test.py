@@ -141,7 +141,8 @@ case("creation: profile folder, start arguments, settings, scripts and filter be
          'CreateCoreWebView2EnvironmentWithOptions browser=null profile="C:\\\\users\\\\*\\\\AppData\\\\Local\\\\'
          f'com.pellora.kavri" arguments={text(ARGUMENTS)}*',
          "profile-folder exists",
-         'Environment#1.CreateCoreWebView2Controller "KavriWindow"',
+         "ControllerOptions#1.put_DefaultBackgroundColor f6f7f5/ff",
+         'Environment#1.CreateCoreWebView2ControllerWithOptions "KavriWindow"',
          f'WebView#1.AddWebResourceRequestedFilterWithRequestSourceKinds "{ORIGIN}/*" 0 0xffffffff',
          "WebView#1.AddScriptToExecuteOnDocumentCreated *__KAVRI__*",
          "complete AddScriptToExecuteOnDocumentCreated script1 *",
@@ -153,10 +154,11 @@ case("creation: profile folder, start arguments, settings, scripts and filter be
          "state IsPinchZoomEnabled 0", "state IsSwipeNavigationEnabled 0",
          "state IsNonClientRegionSupportEnabled 1", f"state UserAgent {text(USER_AGENT)}",
          "state scripts 2", f'state filter "{ORIGIN}/*" 0 kinds=0xffffffff', "state AllowExternalDrop 0",
-         "state IsVisible 1", "state Bounds 0,0,1280,820",
+         "state IsVisible 1", "state Bounds 0,0,1280,820", "state DefaultBackgroundColor f6f7f5/ff",
          f'raise NavigationStartingArgs#1 "{ORIGIN}/" redirect=0 id=1', "answer NavigationStartingArgs#1 cancel=0",
          f'document "{ORIGIN}/" scripts-ready=2 of 2',
          f'raise WebResourceRequestedArgs#1 "{ORIGIN}/"', "answer WebResourceRequestedArgs#1 status=200 *",
+         "raise NavigationCompletedArgs#1 id=1 success=1 *",
          "Controller#1.Close", "counts *"],
      check="profile")
 
@@ -214,6 +216,17 @@ table("navigation: each case of the allow-list, navigated to and redirected to",
       [navigation_row(*n) for n in NAVIGATIONS] +
       [navigation_row(*NAVIGATIONS[i], redirected=True) for i in (0, 6, 10)])
 
+# A redirect chain: every hop is a NavigationStarting of the one navigation, each decided; a refused hop
+# ends the chain.
+case("navigation: every hop of a redirect chain is decided under the navigation's one id",
+     [f"redirect https://{SERVICE}/go https://checkout.{A}/c https://one.example/ https://{SERVICE}/home"],
+     expect=[f'raise NavigationStartingArgs#2 "https://{SERVICE}/go" redirect=0 id=2', "answer NavigationStartingArgs#2 cancel=0",
+             f'raise NavigationStartingArgs#3 "https://checkout.{A}/c" redirect=1 id=2', "answer NavigationStartingArgs#3 cancel=0",
+             'raise NavigationStartingArgs#4 "https://one.example/" redirect=1 id=2', "answer NavigationStartingArgs#4 cancel=1",
+             "raise NavigationCompletedArgs#* id=2 success=0 status=OPERATION_CANCELED"],
+     absent=[f'raise NavigationStartingArgs#5 "https://{SERVICE}/home"', f'document "https://{SERVICE}/home"'],
+     handed=["https://one.example/"])
+
 # Several refused navigations: each handed off once. The engine's journal orders the refusals; the
 # handlers, separate processes, may record theirs in any order.
 case("navigation: three refused links, each handed off exactly once",
@@ -226,6 +239,12 @@ case("navigation: three refused links, each handed off exactly once",
 
 # The hand-off runs once the engine has its answer: a scheme without a handler brings up the system's
 # error box, which must not come up inside the engine's event.
+# One hand-off at a time: the second link's box waits until the first is gone.
+case("hand-off: two links with no handler show one box at a time",
+     ["navigate tel:+15550100", "navigate tel:+15550101", "wait 1500", "dismiss-dialog", "wait 1500", "dismiss-dialog"],
+     expect=['answer NavigationStartingArgs#2 cancel=1', 'answer NavigationStartingArgs#3 cancel=1',
+             "step dismiss-dialog", 'dialog "Error"', "step wait 1500", "step dismiss-dialog", 'dialog "Error"'],
+     check="one-box-at-a-time")
 case("hand-off: the system's error box for a scheme without a handler comes up after the engine's answer",
      ["navigate tel:+15550100", "dismiss-dialog"],
      expect=['raise NavigationStartingArgs#2 "tel:+15550100"*', "answer NavigationStartingArgs#2 cancel=1",
@@ -241,7 +260,7 @@ table("external scheme launch: every frame's launch is cancelled",
 case("external scheme launch: the top-level document's is refused at its NavigationStarting",
      [f"launch zoommtg://zoom.us/join?confno=1 https://{SERVICE}"],
      expect=['raise NavigationStartingArgs#2 "zoommtg://zoom.us/join?confno=1"*',
-             "answer NavigationStartingArgs#2 cancel=1", "raise NavigationCompletedArgs#1 * status=OPERATION_CANCELED"],
+             "answer NavigationStartingArgs#2 cancel=1", "raise NavigationCompletedArgs#2 * status=OPERATION_CANCELED"],
      absent=["raise LaunchingExternalUriSchemeArgs"])
 
 # New windows: handled, nothing opens, nothing handed off.
@@ -257,6 +276,14 @@ ASSET_PATHS = ["/", "/index.html?x=1#top", "/index.html/", "/%69ndex.html", "/in
 case("local asset origin: every edge path answered as the engine-neutral handler answers",
      [f"request {ORIGIN}{path}" for path in ASSET_PATHS],
      check="assets")
+# Every path of the handler answers: where it cannot serve, with an error; never does a request go on to
+# the network (the stand-in journals one that would).
+for failure, what in [("request", "the request cannot be read"), ("deferral", "no deferral can be taken"),
+                      ("content-response", "the answer with content cannot be made")]:
+    case(f"local asset origin: {what}: an error answer, never the network",
+         [f"fail {failure} {E_OUTOFMEMORY:#x}", f"request {ORIGIN}/index.html"],
+         expect=[f'raise WebResourceRequestedArgs#1 "{ORIGIN}/"', "answer WebResourceRequestedArgs#1 status=500 *",
+                 f'raise WebResourceRequestedArgs#2 "{ORIGIN}/index.html"', "answer WebResourceRequestedArgs#2 status=500 *"])
 case("local asset origin: a request pending when the window closes completes nothing",
      [f"request-then-close {ORIGIN}/index.html"], close=False,
      expect=[f'raise WebResourceRequestedArgs#2 "{ORIGIN}/index.html"', "WebResourceRequestedArgs#2.GetDeferral",
@@ -272,6 +299,13 @@ case("local asset origin: the filter sees the URI as the engine normalises it",
      expect=[f'raise WebResourceRequestedArgs#2 "{ORIGIN}/index.html"', "answer WebResourceRequestedArgs#2 status=200 *",
              f'raise WebResourceRequestedArgs#3 "{ORIGIN}/"', "answer WebResourceRequestedArgs#3 status=200 *"])
 SOURCES = ["main-frame", "same-origin-frame", "cross-origin-frame", "shared-worker", "service-worker"]
+# The engine compares the host as the URL parser gives it: in ASCII, so the asset host written in
+# full-width letters is the asset host, and is answered.
+case("local asset origin: the filter sees the host as the engine normalises it to ASCII",
+     [f"request http://{''.join(chr(ord(c) + 0xFEE0) for c in ASSET.split('.')[0].upper())}.localhost/index.html",
+      "request http://b\u00fccher.example/"],
+     expect=[f'raise WebResourceRequestedArgs#2 "{ORIGIN}/index.html"', "answer WebResourceRequestedArgs#2 status=200 *",
+             'not-intercepted "http://b\u00fccher.example/"'])
 case("local asset origin: answered to frames of every origin and to workers",
      [f"request-from {source} {ORIGIN}/index.html" for source in SOURCES],
      expect=[line for at in range(2, 7) for line in
@@ -372,7 +406,7 @@ case("engine failure: after the browser process fails, a new environment and web
      ["browser-process-fails", "settle", "navigate https://one.example/", "report-window"],
      expect=["raise ProcessFailedArgs#1 kind=0", "WebView#1.remove_NavigationStarting *",
              'CreateCoreWebView2EnvironmentWithOptions browser=null profile=*', "complete CreateCoreWebView2EnvironmentWithOptions 0x00000000",
-             'Environment#2.CreateCoreWebView2Controller "KavriWindow"', "WebView#2.add_NavigationStarting",
+             'Environment#2.CreateCoreWebView2ControllerWithOptions "KavriWindow"', "WebView#2.add_NavigationStarting",
              "WebView#2.add_ProcessFailed", f'WebView#2.AddWebResourceRequestedFilterWithRequestSourceKinds "{ORIGIN}/*" 0 0xffffffff',
              "complete AddScriptToExecuteOnDocumentCreated script2 *", f'WebView#2.Navigate "{ORIGIN}/"',
              "state IsStatusBarEnabled 0", f"state UserAgent {text(USER_AGENT)}", "state scripts 2",
@@ -387,15 +421,68 @@ case("engine failure: the render process fails: the engine's error page stays an
              f'raise NavigationStartingArgs#2 "{ORIGIN}/"*', "answer NavigationStartingArgs#2 cancel=0",
              "answer WebResourceRequestedArgs#2 status=200 *"],
      absent=["WebView#1.Reload", "Environment#2"], check="one-navigate")
-case("engine failure: a second browser-process failure soon after the first ends with the fatal report",
-     ["browser-process-fails", "settle", "browser-process-fails"], close=False,
-     expect=["raise ProcessFailedArgs#1 kind=0", f'WebView#2.Navigate "{ORIGIN}/"', "raise ProcessFailedArgs#2 kind=0"],
-     fatal_message="the web engine's browser process failed again soon after the last recovery")
-case("engine failure: a web view that cannot be made again ends with the fatal report",
-     [f"fail recreation {E_ACCESSDENIED:#x}", "browser-process-fails"], close=False,
-     expect=["raise ProcessFailedArgs#1 kind=0", f"complete CreateCoreWebView2EnvironmentWithOptions {E_ACCESSDENIED:#010x}"],
+# A recovery that cannot be made tells the user in a dialog of its own, then ends with the fatal report,
+# which names the engine's reason for the browser process's end.
+case("engine failure: a second browser-process failure soon after the first shows the dialog, then the fatal report",
+     ["browser-process-fails", "settle", "browser-process-fails", "dismiss-dialog"], close=False,
+     expect=["raise ProcessFailedArgs#1 kind=0", f'WebView#2.Navigate "{ORIGIN}/"', "raise ProcessFailedArgs#2 kind=0",
+             "step dismiss-dialog", 'dialog "Error"'],
+     fatal_message=r"the web engine's browser process failed again soon after the last recovery \(it crashed, exit code 1\)")
+case("engine failure: a web view that cannot be made again shows the dialog, then the fatal report",
+     [f"fail recreation {E_ACCESSDENIED:#x}", "browser-process-fails", "dismiss-dialog"], close=False,
+     expect=["raise ProcessFailedArgs#1 kind=0", f"complete CreateCoreWebView2EnvironmentWithOptions {E_ACCESSDENIED:#010x}",
+             "step dismiss-dialog", 'dialog "Error"'],
      fatal_message=rf"cannot make the web view again after its browser process failed: cannot create the web view: "
                    rf"[^(]+ \(os error {E_ACCESSDENIED}\)")
+case("engine failure: minimised, the web view made again stays hidden until the window is restored",
+     ["minimise", "browser-process-fails", "settle", "report-window", "restore", "report-window"],
+     expect=["step minimise", "Controller#1.put_IsVisible 0", "raise ProcessFailedArgs#1 kind=0",
+             f'WebView#2.Navigate "{ORIGIN}/"', "window * iconic=1 *", "state IsVisible 0", "step restore",
+             "Controller#2.put_IsVisible 1", "window * iconic=0 *", "state IsVisible 1", "state Bounds 0,0,1280,820"])
+case("engine failure: a browser-process failure during a hand-off's box is recovered from once the box is gone",
+     ["navigate tel:+15550100", "wait 1500", "browser-process-fails", "wait 1000", "dismiss-dialog", "settle"],
+     expect=['answer NavigationStartingArgs#2 cancel=1', "raise ProcessFailedArgs#1 kind=0", "step dismiss-dialog",
+             'dialog "Error"', 'CreateCoreWebView2EnvironmentWithOptions browser=null *', f'WebView#2.Navigate "{ORIGIN}/"'])
+# The processes the engine makes again by itself, or whose failure leaves the page: nothing is made again,
+# nothing reloaded, and the page goes on.
+table("engine failure: a frame's render process or the GPU process fails: the page goes on",
+      [row("a frame's render process", ["frame-render-process-fails"], ["raise ProcessFailedArgs#* kind=3", "frame-error-page"]),
+       row("the GPU process", ["gpu-process-fails"], ["raise ProcessFailedArgs#* kind=6"]),
+       row("then the page navigates", [f"navigate https://{SERVICE}/home"],
+           [f'document "https://{SERVICE}/home" scripts-ready=2 of 2', "raise NavigationCompletedArgs#* success=1 *"])],
+      absent=["WebView#1.Reload", "Environment#2", "CreateCoreWebView2EnvironmentWithOptions browser=null profile=* arguments"])
+
+# A page that stops answering: the engine says so again every few seconds; the window tells the user and
+# offers Wait and Reload, stays usable meanwhile, and closes at any time with status 0.
+NOTICE = ('notice "Kavri" text="This page is not responding.\\u000a\\u000aYou can wait for it to answer, or reload it."'
+          ' buttons="Wait,Reload" owner-enabled=1')
+table("page not responding: the notice, Wait, Reload through the gate, and a page that answers again",
+      [row("the page hangs: the engine raises the event again and again; one notice",
+           ["renderer-hangs", "wait 4500", "notice"],
+           ["raise ProcessFailedArgs#* kind=2", "raise ProcessFailedArgs#* kind=2", "step notice", NOTICE]),
+       row("Reload: the page that was shown, through the navigation gate; the notice goes",
+           ["press Reload", "settle", "notice"],
+           ["WebView#1.Reload", f'raise NavigationStartingArgs#* "{ORIGIN}/" *', "answer NavigationStartingArgs#* cancel=0",
+            f'document "{ORIGIN}/" scripts-ready=2 of 2', "notice none"]),
+       row("the page answers again by itself: the notice goes",
+           ["renderer-hangs", "wait 2500", "notice", "renderer-answers", "wait 300", "notice"],
+           ["raise ProcessFailedArgs#* kind=2", NOTICE, "step renderer-answers", "complete ExecuteScript", "notice none"]),
+       row("Wait: the notice goes, and does not come back at once though the page still hangs",
+           ["renderer-hangs", "wait 2500", "press Wait", "wait 2500", "notice"],
+           ["raise ProcessFailedArgs#* kind=2", "step press Wait", "raise ProcessFailedArgs#* kind=2", "notice none"])])
+
+# Registration: a handler or filter that the engine does not take ends the program before anything
+# loads, never a window without its guard.
+for event in ["NavigationStarting", "NewWindowRequested", "LaunchingExternalUriScheme", "ProcessFailed",
+              "WebMessageReceived", "WebResourceRequested"]:
+    case(f"creation: the engine refuses the {event} handler: the fatal report, nothing loads",
+         [f"fail add {event} {E_OUTOFMEMORY:#x}"], close=False,
+         fatal=rf"cannot add the web view's {event} handler: [^(]+ \(os error {E_OUTOFMEMORY}\)",
+         absent=["WebView#1.Navigate"])
+case("creation: the engine refuses the asset origin's filter: the fatal report, nothing loads",
+     [f"fail filter {E_OUTOFMEMORY:#x}"], close=False,
+     fatal=rf"cannot add the asset origin's request filter: [^(]+ \(os error {E_OUTOFMEMORY}\)",
+     absent=["WebView#1.Navigate"])
 
 # Lifecycle.
 case("lifecycle: closing the window ends the program with status 0, every handler removed first",
@@ -474,6 +561,8 @@ def problems(c, status, stderr, lines, got):
                    if line == "Controller#1.Close" or line.startswith("WebView#1.remove_")), len(lines))
     found += [line for line in lines[:closed] if line.startswith("released-uncompleted")]
     found += [line for line in lines if line.endswith(" E_NOTIMPL")]
+    found += [f"a request went on to the network: {line}" for line in lines
+              if "the-engine-would-go-to-the-network" in line]
     found += [f"the engine would act alone: {line}" for line in lines
               if "engine-opens-a-window" in line or "engine-prompts-to-launch" in line]
     if c["fatal"] or c["fatal_message"]:
@@ -598,6 +687,15 @@ def extra_checks(c, lines):
             if (m.group(1), json.loads(m.group(2)), json.loads(m.group(3)), m.group(4)) != \
                     (w.group(1), reason, json.loads(w.group(2)), w.group(3)):
                 found.append(f"{url}: answered {answer_line[:160]}..., the handler says {want[:160]}...")
+    if c["check"] == "one-box-at-a-time":
+        # The step looks again while no box is up yet: each look closes the boxes it finds up at once.
+        steps = [at for at, line in enumerate(lines) if line.startswith("step ")] + [len(lines)]
+        for start, end in zip(steps, steps[1:]):
+            boxes = [line for line in lines[start:end] if line.startswith("dialog ")]
+            if lines[start] == "step dismiss-dialog" and len(boxes) > 1:
+                found.append(f"{len(boxes)} boxes up at once: {boxes}")
+        if sum(line.startswith("dialog ") for line in lines) != 2:
+            found.append("not one box for each of the two links")
     if c["check"] == "one-navigate":
         navigations = [line for line in lines if line.startswith("WebView#1.Navigate ")]
         if len(navigations) != 1:

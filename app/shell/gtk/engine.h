@@ -15,6 +15,7 @@
 
 #include "base/result.h"
 #include "shell/app_state.h"
+#include "shell/gtk/features/dark_mode.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/observer.h"
 #include "shell/gtk/profile_claim.h"
@@ -71,6 +72,7 @@ class Engine final : public shell::Engine {
   std::string site_decisions_path_;
   std::string profile_notice_;
   bool checks_spelling_ = false;
+  std::unique_ptr<DarkMode> dark_mode_;
 };
 
 }  // namespace kavri::shell::gtk

@@ -7,6 +7,10 @@
 namespace kavri::shell::gtk {
 
 void tell_and_wait(const std::string& heading, const std::string& text) {
+  // A start may come this far before it opens the display; without one, standard error has said it all.
+  if (!gtk_init_check()) {
+    return;
+  }
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
                                              "%s", heading.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());

@@ -1,19 +1,16 @@
 #include "shell/gtk/profile_claim.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-
 #include <fcntl.h>
 #include <glib/gstdio.h>
-
-#include <memory>
-#include <string>
-#include <string_view>
-
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/end_signal.h"

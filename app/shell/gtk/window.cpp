@@ -108,6 +108,9 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
   add_shortcuts(window_, view, *find_bar_, fault_view);
   site_prompt_ = std::make_unique<SitePrompt>(engine.application(), window_, view,
                                               engine.site_decisions_path(), observer_);
+  date_field_ = std::make_unique<DateField>(window_, view);
+  leave_question_ = std::make_unique<LeaveQuestion>(window_, view, observer_);
+  sign_in_ = std::make_unique<SignIn>(window_, view);
   g_object_set_data(G_OBJECT(view), kWindowKey, this);
 
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
@@ -119,6 +122,9 @@ Window::~Window() {
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
   }
+  date_field_.reset();
+  leave_question_.reset();
+  sign_in_.reset();
   // The engine may keep the view a while longer, for a download that is still running.
   g_object_set_data(G_OBJECT(web_->get()), kWindowKey, nullptr);
   web_.reset();

@@ -15,8 +15,11 @@
 #include "base/result.h"
 #include "shell/app_state.h"
 #include "shell/gtk/engine.h"
+#include "shell/gtk/features/date_field.h"
 #include "shell/gtk/features/downloads.h"
 #include "shell/gtk/features/find_bar.h"
+#include "shell/gtk/features/leave_question.h"
+#include "shell/gtk/features/sign_in.h"
 #include "shell/gtk/features/site_prompt.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_view.h"
@@ -55,6 +58,9 @@ class Window final : public shell::Window {
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<SitePrompt> site_prompt_;
+  std::unique_ptr<DateField> date_field_;
+  std::unique_ptr<LeaveQuestion> leave_question_;
+  std::unique_ptr<SignIn> sign_in_;
 };
 
 }  // namespace kavri::shell::gtk

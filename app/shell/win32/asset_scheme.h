@@ -11,19 +11,22 @@
 #include <webview2_sdk.h>
 
 #include "assets/asset_handler.h"
+#include "base/result.h"
 #include "shell/app_state.h"
-#include "shell/lifetime.h"
 #include "shell/win32/com.h"
 #include "shell/win32/engine.h"
+#include "shell/win32/lifetime.h"
 
 namespace kavri::shell::win32 {
 
 class AssetScheme {
  public:
-  // Serves the asset origin to `web_view`, whose window origin is `origin`.
+  // Will serve the asset origin to `web_view`, whose window origin is `origin`.
   AssetScheme(App::State& state, Engine& engine, ICoreWebView2Environment* environment,
               ICoreWebView2* web_view, std::string origin);
   ~AssetScheme();
+  // Adds the filter and the handler. Without either, the origin's requests would go to the network.
+  Result<void> attach();
   AssetScheme(const AssetScheme&) = delete;
   AssetScheme& operator=(const AssetScheme&) = delete;
 
@@ -31,13 +34,16 @@ class AssetScheme {
   void answer(ICoreWebView2WebResourceRequestedEventArgs* args);
   void fail(ICoreWebView2WebResourceRequestedEventArgs* args) noexcept;
   void complete(std::uint64_t id, const assets::Response& response);
+  ComPtr<ICoreWebView2WebResourceResponse> error_response() const;
 
   App::State& state_;
   Engine& engine_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2> web_view_;
   std::string origin_;
-  EventRegistrationToken token_{};
+  EventToken token_;
+  // The error answer made while attaching, for a request whose own answer the engine will not make.
+  ComPtr<ICoreWebView2WebResourceResponse> kept_error_;
   struct Pending {
     ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
     ComPtr<ICoreWebView2Deferral> deferral;

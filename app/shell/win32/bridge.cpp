@@ -41,8 +41,10 @@ Bridge::Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::
     : state_(state),
       engine_(engine),
       web_view_(ComPtr<ICoreWebView2>::retain(web_view)),
-      label_(std::move(label)) {
-  web_view_->add_WebMessageReceived(
+      label_(std::move(label)) {}
+
+Result<void> Bridge::attach() {
+  const HRESULT added = web_view_->add_WebMessageReceived(
       make_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                    ICoreWebView2WebMessageReceivedEventArgs*>(
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
@@ -54,10 +56,18 @@ Bridge::Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::
             return S_OK;
           })
           .get(),
-      &token_);
+      token_.put());
+  if (!token_.hold(added)) {
+    return handler_failure("WebMessageReceived", added);
+  }
+  return {};
 }
 
-Bridge::~Bridge() { web_view_->remove_WebMessageReceived(token_); }
+Bridge::~Bridge() {
+  if (token_) {
+    web_view_->remove_WebMessageReceived(*token_);
+  }
+}
 
 // A document that starts before its script's completion may load without it, so the first navigation
 // waits for all of them.

@@ -11,17 +11,19 @@
 #include <webview2_sdk.h>
 
 #include "shell/app_state.h"
-#include "shell/lifetime.h"
 #include "shell/win32/com.h"
 #include "shell/win32/engine.h"
+#include "shell/win32/lifetime.h"
 
 namespace kavri::shell::win32 {
 
 class Bridge {
  public:
-  // Answers the web messages of `web_view`, for the window `label`.
+  // Will answer the web messages of `web_view`, for the window `label`.
   Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::string label);
   ~Bridge();
+  // Adds the message handler.
+  Result<void> attach();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -36,7 +38,7 @@ class Bridge {
   Engine& engine_;
   ComPtr<ICoreWebView2> web_view_;
   std::string label_;
-  EventRegistrationToken token_{};
+  EventToken token_;
   Lifetime<Bridge> lifetime_{this};
 };
 

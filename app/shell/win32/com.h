@@ -12,6 +12,9 @@
 #include <string>
 #include <utility>
 
+#include "base/result.h"
+#include "base/text_win32.h"
+
 namespace kavri::shell::win32 {
 
 template <class T>
@@ -103,6 +106,24 @@ inline HRESULT co_string(const std::wstring& text, LPWSTR* out) {
   return S_OK;
 }
 
+// The token of an event handler once the engine has taken it: empty until then, so that only a handler
+// that was added is removed.
+class EventToken {
+ public:
+  EventRegistrationToken* put() { return &token_; }
+  // Holds the token when `added`, the add call's result, is a success; returns whether it is.
+  bool hold(HRESULT added) {
+    taken_ = SUCCEEDED(added);
+    return taken_;
+  }
+  explicit operator bool() const { return taken_; }
+  EventRegistrationToken operator*() const { return token_; }
+
+ private:
+  EventRegistrationToken token_{};
+  bool taken_ = false;
+};
+
 // IUnknown for an object that implements the one interface I.
 template <class I>
 class ComObject : public I {
@@ -158,6 +179,12 @@ class Callback final : public ComObject<I> {
 template <class I, class... Args, class F>
 ComPtr<I> make_handler(F f) {
   return ComPtr<I>::adopt(new Callback<I, F, Args...>(std::move(f)));
+}
+
+// The error of an event handler that the engine would not take.
+inline Error handler_failure(const char* event, HRESULT result) {
+  return Error{std::string("cannot add the web view's ") + event +
+               " handler: " + system_error_text(static_cast<DWORD>(result))};
 }
 
 }  // namespace kavri::shell::win32

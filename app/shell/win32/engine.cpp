@@ -10,13 +10,13 @@
 #include <utility>
 
 #include "base/text_win32.h"
-#include "shell/win32/web_window.h"
+#include "shell/win32/window.h"
 
 namespace kavri::shell {
 namespace win32 {
 
-Result<std::unique_ptr<Window>> Engine::open_window(WindowDescription description, StartPage start) {
-  return WebWindow::open(state_, *this, std::move(description), std::move(start));
+Result<std::unique_ptr<shell::Window>> Engine::open_window(WindowDescription description, StartPage start) {
+  return Window::open(state_, *this, std::move(description), std::move(start));
 }
 
 // The loop is ready as soon as it exists: the windows are made first, then the messages flow.
@@ -39,8 +39,10 @@ void Engine::quit() { PostQuitMessage(0); }
 }  // namespace win32
 
 Result<std::unique_ptr<Engine>> make_engine(App::State& state) {
-  // The web engine's objects live in this thread's single-threaded apartment.
-  if (const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com)) {
+  // The web engine's objects live in this thread's single-threaded apartment; the shell's calls want no
+  // OLE 1.0 DDE.
+  if (const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+      FAILED(com)) {
     return Error{"cannot initialise COM: " + system_error_text(static_cast<DWORD>(com))};
   }
   return std::unique_ptr<Engine>(std::make_unique<win32::Engine>(state));

@@ -15,7 +15,7 @@ class Engine final : public shell::Engine {
  public:
   explicit Engine(App::State& state) : state_(state) {}
 
-  Result<std::unique_ptr<Window>> open_window(WindowDescription description, StartPage start) override;
+  Result<std::unique_ptr<shell::Window>> open_window(WindowDescription description, StartPage start) override;
   Result<void> run(std::function<void()> ready) override;
   void quit() override;
   // Through the main thread's queue: WebView2 does not support a handler that waits or shows modal UI.

@@ -43,7 +43,18 @@ void MainThreadQueue::post(std::function<void()> task) {
   PostMessageW(window_.get(), kRunTasks, 0, 0);
 }
 
+// A task that runs a modal loop (the system's box of a hand-off, a dialog) lets the loop dispatch the
+// queue's next wake-up: the tasks behind it wait until it has returned, so that no two hand-offs, nor a
+// recovery and a box, run at once.
 void MainThreadQueue::run_pending() {
+  if (running_) {
+    return;
+  }
+  running_ = true;
+  const struct Done {
+    bool& running;
+    ~Done() { running = false; }
+  } done{running_};
   for (;;) {
     std::function<void()> task;
     {

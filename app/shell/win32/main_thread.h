@@ -29,6 +29,7 @@ class MainThreadQueue {
   Handle<HWND, DestroyWindow> window_;
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
+  bool running_ = false;  // a task is running: main thread only
 };
 
 }  // namespace kavri::shell::win32

@@ -414,13 +414,22 @@ class Response final : public Object<Stub_ICoreWebView2WebResourceResponse> {
 
 class ResourceArgs final : public DeferrableArgs<Stub_ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  ResourceArgs(std::string uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
+  ResourceArgs(std::string uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, std::function<void()> answered)
       : DeferrableArgs("WebResourceRequestedArgs"),
         request_(new Request(std::move(uri))),
-        context_(context) {}
+        context_(context),
+        answered_(std::move(answered)) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** value) override {
     call("get_Request");
+    if (FAILED(engine().scenario().request_failure)) return engine().scenario().request_failure;
     return hand_out(request_.get(), value);
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    if (FAILED(engine().scenario().deferral_failure)) {
+      call("GetDeferral");
+      return engine().scenario().deferral_failure;
+    }
+    return DeferrableArgs::GetDeferral(deferral);
   }
   HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** value) override {
     call("get_Response");
@@ -442,6 +451,7 @@ class ResourceArgs final : public DeferrableArgs<Stub_ICoreWebView2WebResourceRe
     journal(
         "answer " + name() + " " +
         (response_ ? response_->describe() : std::string("no-response the-engine-would-go-to-the-network")));
+    if (answered_) engine().post(std::exchange(answered_, nullptr));
   }
   void on_last_release() override {
     DeferrableArgs::on_last_release();
@@ -451,6 +461,7 @@ class ResourceArgs final : public DeferrableArgs<Stub_ICoreWebView2WebResourceRe
   Ref<Request> request_;
   Ref<Response> response_;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
+  std::function<void()> answered_;
 };
 
 struct BoolSetting {
@@ -529,15 +540,31 @@ class Settings final : public Object<Stub_ICoreWebView2Settings9> {
   std::string user_agent_ = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) stand-in engine";
 };
 
+// A host of other than ASCII as the URL Standard's host parser makes it: the system's IDNA to ASCII
+// (punycode); unchanged when it is ASCII already or not a valid name.
+std::string ascii_host(const std::string& host) {
+  if (std::all_of(host.begin(), host.end(), [](unsigned char c) { return c < 0x80; })) return host;
+  const std::wstring unicode = wide(host);
+  wchar_t ascii[256];
+  const int length = IdnToAscii(0, unicode.c_str(), static_cast<int>(unicode.size()), ascii, 256);
+  return length > 0 ? utf8(std::wstring(ascii, static_cast<std::size_t>(length)).c_str()) : host;
+}
+
 // "The wildcard filter is compared to the URI after the URI has been normalized, any URI fragment has
-// been removed" (the reference of AddWebResourceRequestedFilter): the scheme and host lower-cased, the
-// scheme's default port dropped, an empty path made "/", the fragment cut off.
+// been removed" (the reference of AddWebResourceRequestedFilter): normalized as the URL Standard's parser
+// does, the host to ASCII (punycode), the scheme and host lower-cased, the scheme's default port dropped,
+// an empty path made "/", the fragment cut off.
 std::string normalised(std::string_view uri) {
   std::string text(uri.substr(0, uri.find('#')));
   const std::size_t scheme_end = text.find("://");
   if (scheme_end == std::string::npos) return text;
   const std::size_t host_start = scheme_end + 3;
-  const std::size_t host_end = std::min(text.find_first_of("/?", host_start), text.size());
+  std::size_t host_end = std::min(text.find_first_of("/?", host_start), text.size());
+  const std::size_t port = text.find(':', host_start);
+  const std::size_t name_end = port < host_end ? port : host_end;
+  const std::string host = ascii_host(text.substr(host_start, name_end - host_start));
+  text = text.substr(0, host_start) + host + text.substr(name_end);
+  host_end = std::min(text.find_first_of("/?", host_start), text.size());
   std::string authority = text.substr(0, host_end);
   std::transform(authority.begin(), authority.end(), authority.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -660,11 +687,11 @@ void raise_event(const char* event, Handlers<H>& handlers, A... args) {
 
 class NavigationCompletedArgs final : public Object<Stub_ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  NavigationCompletedArgs(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status)
-      : Object("NavigationCompletedArgs"), id_(id), status_(status) {}
+  NavigationCompletedArgs(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status, bool success)
+      : Object("NavigationCompletedArgs"), id_(id), status_(status), success_(success) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
     call("get_IsSuccess");
-    return value == nullptr ? E_POINTER : (*value = FALSE, S_OK);
+    return value == nullptr ? E_POINTER : (*value = success_, S_OK);
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) override {
     call("get_WebErrorStatus");
@@ -678,19 +705,38 @@ class NavigationCompletedArgs final : public Object<Stub_ICoreWebView2Navigation
  private:
   UINT64 id_;
   COREWEBVIEW2_WEB_ERROR_STATUS status_;
+  BOOL success_;
 };
 
-class ProcessFailedArgs final : public Object<Stub_ICoreWebView2ProcessFailedEventArgs> {
+class ProcessFailedArgs final : public Object<Stub_ICoreWebView2ProcessFailedEventArgs2> {
  public:
-  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
-      : Object("ProcessFailedArgs"), kind_(kind) {}
+  ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason,
+                    int exit_code)
+      : Object("ProcessFailedArgs"), kind_(kind), reason_(reason), exit_code_(exit_code) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override {
     call("get_ProcessFailedKind");
     return value == nullptr ? E_POINTER : (*value = kind_, S_OK);
   }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* value) override {
+    call("get_Reason");
+    return value == nullptr ? E_POINTER : (*value = reason_, S_OK);
+  }
+  // "The exit code is always STILL_ACTIVE (259) when ProcessFailedKind is
+  // COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE" (get_ExitCode's reference): the
+  // caller passes it so.
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* value) override {
+    call("get_ExitCode");
+    return value == nullptr ? E_POINTER : (*value = exit_code_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* value) override {
+    call("get_ProcessDescription");
+    return hand_out_string("", value);
+  }
 
  private:
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+  int exit_code_;
 };
 
 // "The AddScriptToExecuteOnDocumentCreated ... is applied asynchronously and you must wait for the
@@ -725,12 +771,30 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
       }
       engine().first_navigation();
     }
-    engine().post([self = Ref<WebView>(this), target = utf8(uri)] { self->navigate(target, "", false); });
+    engine().post([self = Ref<WebView>(this), target = utf8(uri)] { self->navigate(target, {}, false); });
     return S_OK;
   }
+  // "Reload the current page. This is similar to navigating to the URI of current top level document
+  // including all navigation events firing" (the reference of Reload).
   HRESULT STDMETHODCALLTYPE Reload() override {
     call("Reload");
-    return closed_ ? closed() : S_OK;
+    if (closed_) return closed();
+    engine().post([self = Ref<WebView>(this)] {
+      if (!self->document_.empty()) self->navigate(self->document_, {}, false);
+    });
+    return S_OK;
+  }
+  // A script runs in the top-level document's renderer: one that does not answer ("There is a
+  // long-running script being executed", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)
+  // runs it, and completes it, only once it answers again. The stand-in evaluates nothing: the result is
+  // null.
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+    call("ExecuteScript", quote(script));
+    if (closed_) return closed();
+    waiting_scripts_.emplace_back(handler);
+    if (!hung_) run_scripts();
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
@@ -750,6 +814,7 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     call("AddWebResourceRequestedFilter", quote(uri) + " " + std::to_string(context));
     if (closed_) return closed();
+    if (FAILED(engine().scenario().filter_failure)) return engine().scenario().filter_failure;
     filters_.push_back(Filter{utf8(uri), context, std::nullopt});
     return S_OK;
   }
@@ -761,6 +826,7 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     if (closed_) return closed();
     // "API returns E_INVALIDARG if requestSourceKinds equals to zero" (its reference).
     if (kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) return E_INVALIDARG;
+    if (FAILED(engine().scenario().filter_failure)) return engine().scenario().filter_failure;
     filters_.push_back(Filter{utf8(uri), context, kinds});
     return S_OK;
   }
@@ -781,6 +847,7 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
   HRESULT STDMETHODCALLTYPE add_##Event(Handler* handler, EventRegistrationToken* token) override { \
     call("add_" #Event);                                                                            \
     if (closed_) return closed();                                                                   \
+    if (const HRESULT failure = add_failure(#Event); FAILED(failure)) return failure;               \
     return Event##_.add(handler, token);                                                            \
   }                                                                                                 \
   HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken token) override {                 \
@@ -801,15 +868,28 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
 
   // The engine's side. A top-level navigation, and where it leads: a redirect, or an outside
   // application's scheme. Returns whether the navigation went ahead.
-  bool navigate(const std::string& uri, const std::string& redirect_to, bool user) {
+  bool navigate(const std::string& uri, const std::vector<std::string>& redirects, bool user) {
     if (closed_) return false;
     static UINT64 last_id = 0;
     const UINT64 id = ++last_id;
     if (!start_navigation(uri, id, false, user)) return false;
     // "Redirects also raise this event, and the navigation ID is the same as the original one"
-    // (the reference of NavigationStarting).
-    if (!redirect_to.empty() && !start_navigation(redirect_to, id, true, user)) return false;
-    load_document(redirect_to.empty() ? uri : redirect_to);
+    // (the reference of NavigationStarting): each hop of a chain, all with the one ID.
+    for (const std::string& hop : redirects) {
+      if (!start_navigation(hop, id, true, user)) return false;
+    }
+    // "The ProcessFailed event will continue to be raised every few seconds until the renderer process
+    // has become responsive again. ... the application might show UI and let the user decide to keep
+    // waiting or reload the page, or navigate away" (COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_
+    // UNRESPONSIVE): a new document, which a navigation that goes ahead loads, ends the hang.
+    hung_ = false;
+    run_scripts();
+    // NavigationCompleted "runs when the WebView has completely loaded" (the reference of
+    // add_NavigationCompleted), with "TRUE when the navigation is successful" (get_IsSuccess): once the
+    // document has its answer.
+    load_document(redirects.empty() ? uri : redirects.back(), [self = Ref<WebView>(this), id] {
+      self->complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, true);
+    });
     return true;
   }
   // "The LaunchingExternalUriScheme event will be raised after the NavigationStarting event and before
@@ -825,13 +905,15 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     raise_event("LaunchingExternalUriScheme", LaunchingExternalUriScheme_, static_cast<ICoreWebView2*>(this),
                 args.get());
     args->handlers_returned();
-    if (top_level) complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+    if (top_level) complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, false);
   }
   void reload() {
     if (closed_ || document_.empty()) return;
-    navigate(document_, "", true);
+    navigate(document_, {}, true);
   }
-  void request(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, Source source) {
+  // `answered` runs once the request has its answer, from the handler or the network.
+  void request(const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, Source source,
+               std::function<void()> answered = {}) {
     if (closed_) return;
     const std::string compared = normalised(uri);
     const bool filtered = std::any_of(filters_.begin(), filters_.end(), [&](const Filter& filter) {
@@ -840,9 +922,10 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     });
     if (!filtered) {
       journal("not-intercepted " + quote(uri));
+      if (answered) engine().post(std::move(answered));
       return;
     }
-    Ref<ResourceArgs> args(new ResourceArgs(compared, context));
+    Ref<ResourceArgs> args(new ResourceArgs(compared, context, std::move(answered)));
     journal("raise " + args->name() + " " + quote(compared));
     raise_event("WebResourceRequested", WebResourceRequested_, static_cast<ICoreWebView2*>(this), args.get());
     args->handlers_returned();
@@ -874,17 +957,38 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
   // recreate a new WebView to recover from this failure. RenderProcessExited: ... A new render process
   // is created automatically and navigated to an error page. You can use the Reload method to try to
   // recover from this failure" (COREWEBVIEW2_PROCESS_FAILED_KIND).
-  void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  // "FrameRenderProcessExited: ... The process exit does not affect the top-level document, only a
+  // subset of the subframes within it. The content in these frames is replaced with an error page in the
+  // frame. GpuProcessExited: ... The failed process is recreated automatically" (the same page).
+  void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                      COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+                      int exit_code = 1) {
     if (closed_) return;
-    Ref<ProcessFailedArgs> args(new ProcessFailedArgs(kind));
+    Ref<ProcessFailedArgs> args(new ProcessFailedArgs(kind, reason, exit_code));
     journal("raise " + args->name() + " kind=" + std::to_string(kind));
     raise_event("ProcessFailed", ProcessFailed_, static_cast<ICoreWebView2*>(this), args.get());
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+      hung_ = false;
       journal("error-page " + quote(document_));
+    }
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED) journal("frame-error-page");
   }
+  // "Unresponsiveness: ... This is only reported for renderer processes, and will run every few seconds
+  // until the process becomes responsive again" (the reference of ProcessFailed).
+  void hang() {
+    if (closed_ || hung_) return;
+    hung_ = true;
+    raise_unresponsive(++hangs_);
+  }
+  void answer_again() {
+    hung_ = false;
+    run_scripts();
+  }
+  bool is_hung() const { return hung_; }
   // Closing drops every handler, as the reference says.
   void close() {
     closed_ = true;
+    waiting_scripts_.clear();
     NavigationStarting_.clear();
     NavigationCompleted_.clear();
     NewWindowRequested_.clear();
@@ -897,39 +1001,68 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
 
  private:
   static HRESULT closed() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
+  static HRESULT add_failure(const char* event) {
+    const auto& failures = engine().scenario().add_failures;
+    const auto found = failures.find(event);
+    return found == failures.end() ? S_OK : found->second;
+  }
   bool start_navigation(const std::string& uri, UINT64 id, bool redirect, bool user) {
     Ref<NavigationStartingArgs> args(new NavigationStartingArgs(uri, id, redirect, user));
     journal("raise " + args->name() + " " + quote(uri) + " redirect=" + flag(redirect) +
             " id=" + std::to_string(id));
     raise_event("NavigationStarting", NavigationStarting_, static_cast<ICoreWebView2*>(this), args.get());
     journal("answer " + args->name() + " cancel=" + flag(args->cancelled()));
-    if (args->cancelled()) complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    if (args->cancelled()) complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, false);
     return !args->cancelled();
   }
   // "WebView2 will report the navigation as 'unsuccessful' if the load for the navigation did not reach
   // the expected completion for any reason. Such reasons include ... the app canceling a navigation"; the
   // status that goes with it is COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED (the reference of
   // ICoreWebView2NavigationCompletedEventArgs).
-  void complete_navigation(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  void complete_navigation(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status, bool success) {
     if (closed_) return;
-    Ref<NavigationCompletedArgs> args(new NavigationCompletedArgs(id, status));
-    journal("raise " + args->name() + " id=" + std::to_string(id) + " success=0 status=" +
-            (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ? "OPERATION_CANCELED"
-                                                                        : "CONNECTION_ABORTED"));
+    Ref<NavigationCompletedArgs> args(new NavigationCompletedArgs(id, status, success));
+    journal("raise " + args->name() + " id=" + std::to_string(id) + " success=" + flag(success) + " status=" +
+            (success                                                      ? "UNKNOWN"
+             : status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ? "OPERATION_CANCELED"
+                                                                          : "CONNECTION_ABORTED"));
     raise_event("NavigationCompleted", NavigationCompleted_, static_cast<ICoreWebView2*>(this), args.get());
   }
   // A new document gets the scripts that are ready when it starts.
-  void load_document(const std::string& uri) {
+  void load_document(const std::string& uri, std::function<void()> loaded) {
     document_ = uri;
     journal("document " + quote(uri) + " scripts-ready=" + std::to_string(scripts_ready_) + " of " +
             std::to_string(scripts_added_));
-    request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, Source::kMainFrame);
+    request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, Source::kMainFrame, std::move(loaded));
   }
   void on_last_release() override {
     close();
     settings_.reset();
   }
+  void run_scripts() {
+    for (auto& handler : std::exchange(waiting_scripts_, {})) {
+      engine().post([self = Ref<WebView>(this), handler] {
+        if (self->closed_) return;
+        journal("complete ExecuteScript");
+        if (handler) handler->Invoke(S_OK, L"null");
+      });
+    }
+  }
+  std::vector<Ref<ICoreWebView2ExecuteScriptCompletedHandler>> waiting_scripts_;
+  static constexpr UINT kUnresponsiveInterval = 2000;
+  // Without a reference of its own, which a run that ends meanwhile would count as a leak: the object
+  // stays, released or not, and a closed one raises nothing.
+  void raise_unresponsive(int hang) {
+    engine().post_after(kUnresponsiveInterval, [self = this, hang] {
+      if (self->closed_ || !self->hung_ || self->hangs_ != hang) return;
+      self->process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                           COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, STILL_ACTIVE);
+      self->raise_unresponsive(hang);
+    });
+  }
   Ref<Settings> settings_;
+  bool hung_ = false;
+  int hangs_ = 0;
   std::vector<Filter> filters_;
   int scripts_added_ = 0;
   int scripts_ready_ = 0;
@@ -940,9 +1073,74 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
 
 namespace {
 
+std::string colour_text(const COREWEBVIEW2_COLOR& c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x%02x%02x/%02x", c.R, c.G, c.B, c.A);
+  return text;
+}
+
+// "The default value for this property is white" (ICoreWebView2Controller2's DefaultBackgroundColor).
+constexpr COREWEBVIEW2_COLOR kWhite{255, 255, 255, 255};
+
+class ControllerOptions final : public Object<Stub_ICoreWebView2ControllerOptions3> {
+ public:
+  ControllerOptions() : Object("ControllerOptions") {}
+  HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* value) override {
+    call("get_ProfileName");
+    return hand_out_string(profile_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_ProfileName(LPCWSTR value) override {
+    call("put_ProfileName", quote(value));
+    profile_ = utf8(value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) override {
+    call("get_IsInPrivateModeEnabled");
+    return value == nullptr ? E_POINTER : (*value = private_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) override {
+    call("put_IsInPrivateModeEnabled", flag(value));
+    private_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ScriptLocale(LPWSTR* value) override {
+    call("get_ScriptLocale");
+    return hand_out_string(locale_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_ScriptLocale(LPCWSTR value) override {
+    call("put_ScriptLocale", quote(value));
+    locale_ = utf8(value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* value) override {
+    call("get_DefaultBackgroundColor");
+    return value == nullptr ? E_POINTER : (*value = background_, S_OK);
+  }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
+    call("put_DefaultBackgroundColor", colour_text(value));
+    background_ = value;
+    return S_OK;
+  }
+  const COREWEBVIEW2_COLOR& background() const { return background_; }
+
+ private:
+  std::string profile_;
+  std::string locale_;
+  BOOL private_ = FALSE;
+  COREWEBVIEW2_COLOR background_ = kWhite;
+};
+
 class Controller final : public Object<Stub_ICoreWebView2Controller4> {
  public:
-  Controller(HWND parent, WebView* view) : Object("Controller"), parent_(parent), view_(view) {}
+  Controller(HWND parent, WebView* view, COREWEBVIEW2_COLOR background)
+      : Object("Controller"), parent_(parent), view_(view), background_(background) {}
+
+  // "After initialization, CoreWebView2Controller.DefaultBackgroundColor will return the value set using
+  // this API" (ICoreWebView2ControllerOptions3's put_DefaultBackgroundColor).
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* value) override {
+    call("get_DefaultBackgroundColor");
+    return value == nullptr ? E_POINTER : (*value = background_, S_OK);
+  }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
     call("get_IsVisible");
@@ -1002,6 +1200,7 @@ class Controller final : public Object<Stub_ICoreWebView2Controller4> {
     journal("state AllowExternalDrop " + flag(drop_));
     journal("state IsVisible " + flag(visible_));
     journal("state Bounds " + rect_text(bounds_));
+    journal("state DefaultBackgroundColor " + colour_text(background_));
   }
   bool visible() const { return visible_; }
   const RECT& bounds() const { return bounds_; }
@@ -1028,6 +1227,7 @@ class Controller final : public Object<Stub_ICoreWebView2Controller4> {
   }
   HWND parent_;
   Ref<WebView> view_;
+  COREWEBVIEW2_COLOR background_;
   BOOL visible_ = TRUE;
   BOOL drop_ = TRUE;
   RECT bounds_{};
@@ -1047,7 +1247,7 @@ void journal_paint(HWND window) {
   journal(line);
 }
 
-class Environment final : public Object<Stub_ICoreWebView2Environment> {
+class Environment final : public Object<Stub_ICoreWebView2Environment10> {
  public:
   Environment() : Object("Environment") {}
   void fail() { failed_ = true; }
@@ -1057,6 +1257,28 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
     char class_name[64] = "not a window";
     if (IsWindow(parent)) GetClassNameA(parent, class_name, sizeof class_name);
     call("CreateCoreWebView2Controller", quote(class_name));
+    return create_controller(parent, kWhite, handler);
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override {
+    call("CreateCoreWebView2ControllerOptions");
+    if (failed_) return closed();
+    Ref<ControllerOptions> made(new ControllerOptions);
+    return hand_out(made.get(), options);
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+      HWND parent, ICoreWebView2ControllerOptions* options,
+      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    char class_name[64] = "not a window";
+    if (IsWindow(parent)) GetClassNameA(parent, class_name, sizeof class_name);
+    call("CreateCoreWebView2ControllerWithOptions", quote(class_name));
+    // Only options of this engine's making will do.
+    const COREWEBVIEW2_COLOR background =
+        options != nullptr ? static_cast<ControllerOptions*>(options)->background() : kWhite;
+    return create_controller(parent, background, handler);
+  }
+  HRESULT create_controller(HWND parent, COREWEBVIEW2_COLOR background,
+                            ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     if (failed_) return closed();
     if (handler == nullptr) return E_INVALIDARG;
     if (!IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
@@ -1064,8 +1286,8 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
     if (scenario.close_during_creation) PostMessageW(GetAncestor(parent, GA_ROOT), WM_CLOSE, 0, 0);
     if (scenario.paint_probe) engine().post_after(150, [parent] { journal_paint(parent); });
     engine().post_after(scenario.controller_delay,
-                        [self = Ref<Environment>(this), parent, handler = Ref(handler)] {
-                          self->complete_controller(parent, handler.get());
+                        [self = Ref<Environment>(this), parent, background, handler = Ref(handler)] {
+                          self->complete_controller(parent, background, handler.get());
                         });
     return S_OK;
   }
@@ -1076,11 +1298,14 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
          "status=" + std::to_string(status) + " reason=" + quote(reason) + " headers=" + quote(headers));
     if (response == nullptr) return E_POINTER;
     if (failed_) return closed();
+    if (content != nullptr && FAILED(engine().scenario().content_response_failure)) {
+      return engine().scenario().content_response_failure;
+    }
     Ref<Response> made(new Response(content, status, utf8(reason), utf8(headers)));
     return hand_out(made.get(), response);
   }
   // Which the engine answers when the window is gone meanwhile is the scenario's to say.
-  static void complete_controller(HWND parent,
+  static void complete_controller(HWND parent, COREWEBVIEW2_COLOR background,
                                   ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     const Scenario& s = engine().scenario();
     const HRESULT result = s.close_during_creation ? s.creation_after_close : s.controller_failure;
@@ -1090,7 +1315,7 @@ class Environment final : public Object<Stub_ICoreWebView2Environment> {
       return;
     }
     Ref<WebView> view(new WebView);
-    Ref<Controller> controller(new Controller(parent, view.get()));
+    Ref<Controller> controller(new Controller(parent, view.get(), background));
     engine().controller_made(controller.get(), view.get(), parent);
     handler->Invoke(S_OK, controller.get());
   }
@@ -1125,8 +1350,8 @@ void Engine::journal_controller_state() const {
 
 WebView* Engine::web_view() const { return static_cast<WebView*>(view_); }
 
-void Engine::navigate(const std::string& uri, const std::string& redirect_to) {
-  if (view_ != nullptr) web_view()->navigate(uri, redirect_to, true);
+void Engine::navigate(const std::string& uri, const std::vector<std::string>& redirects) {
+  if (view_ != nullptr) web_view()->navigate(uri, redirects, true);
 }
 void Engine::request(const std::string& uri, Source source) {
   if (view_ != nullptr) web_view()->request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, source);
@@ -1145,6 +1370,19 @@ void Engine::reload() {
 }
 void Engine::render_process_fails() {
   if (view_ != nullptr) web_view()->process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+}
+void Engine::frame_render_process_fails() {
+  if (view_ != nullptr)
+    web_view()->process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+}
+void Engine::gpu_process_fails() {
+  if (view_ != nullptr) web_view()->process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
+}
+void Engine::renderer_hangs() {
+  if (view_ != nullptr) web_view()->hang();
+}
+void Engine::renderer_answers() {
+  if (view_ != nullptr) web_view()->answer_again();
 }
 // The web view hears of it while the rest of its environment has closed already; then it closes too.
 void Engine::browser_process_fails() {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,15 +27,20 @@ int dismiss_dialogs();
 
 struct Scenario {
   // Directives, in force from the start.
-  HRESULT environment_start_failure = S_OK;  // CreateCoreWebView2EnvironmentWithOptions returns it
-  HRESULT environment_failure = S_OK;        // the environment's completion reports it
-  HRESULT controller_failure = S_OK;         // the controller's completion reports it
-  HRESULT recreation_failure = S_OK;         // so does the completion of every later environment
-  HRESULT script_failure = S_OK;             // AddScriptToExecuteOnDocumentCreated's completions report it
-  bool close_during_creation = false;        // WM_CLOSE reaches the window while the controller is made
-  HRESULT creation_after_close = S_OK;       // what the controller's completion reports then
-  UINT controller_delay = 0;                 // milliseconds before the controller's completion
-  bool paint_probe = false;                  // the window's pixels are looked at while it waits
+  HRESULT environment_start_failure = S_OK;     // CreateCoreWebView2EnvironmentWithOptions returns it
+  HRESULT environment_failure = S_OK;           // the environment's completion reports it
+  HRESULT controller_failure = S_OK;            // the controller's completion reports it
+  HRESULT recreation_failure = S_OK;            // so does the completion of every later environment
+  HRESULT script_failure = S_OK;                // AddScriptToExecuteOnDocumentCreated's completions report it
+  std::map<std::string, HRESULT> add_failures;  // add_<event> returns it
+  HRESULT filter_failure = S_OK;                // both AddWebResourceRequestedFilter calls return it
+  HRESULT request_failure = S_OK;               // a resource request's get_Request returns it
+  HRESULT deferral_failure = S_OK;              // a resource request's GetDeferral returns it
+  HRESULT content_response_failure = S_OK;      // CreateWebResourceResponse with content returns it
+  bool close_during_creation = false;           // WM_CLOSE reaches the window while the controller is made
+  HRESULT creation_after_close = S_OK;          // what the controller's completion reports then
+  UINT controller_delay = 0;                    // milliseconds before the controller's completion
+  bool paint_probe = false;                     // the window's pixels are looked at while it waits
   // Steps, run one after another once the first navigation has been answered.
   std::vector<std::string> steps;
 };
@@ -58,14 +64,18 @@ class Engine {
   void environment_made(IUnknown* environment) { environment_ = environment; }
 
   // What the steps make the web view do.
-  void navigate(const std::string& uri, const std::string& redirect_to);
+  void navigate(const std::string& uri, const std::vector<std::string>& redirects);
   void request(const std::string& uri, Source source);
   void new_window(const std::string& uri);
   void launch(const std::string& uri, const std::string& origin, bool top_level);
   void message(const std::string& source, const std::string& json, bool top_level);
   void reload();
   void render_process_fails();
+  void frame_render_process_fails();
+  void gpu_process_fails();
   void browser_process_fails();
+  void renderer_hangs();
+  void renderer_answers();
   bool web_view_visible() const;
 
   // At the process's end: every object's count.
@@ -76,6 +86,8 @@ class Engine {
   void step_settled(std::size_t at);
   void run_step(std::size_t at);
   void report_window(HWND window) const;
+  void report_owned(HWND window) const;
+  void press(HWND window, const std::string& label) const;
   HWND top() const;
 
   Scenario scenario_;

@@ -6,6 +6,11 @@
 //   fail controller <HRESULT>          the controller's completion reports it
 //   fail recreation <HRESULT>          the completion of every environment after the first reports it
 //   fail scripts <HRESULT>             the completions of AddScriptToExecuteOnDocumentCreated report it
+//   fail add <event> <HRESULT>         the web view's add_<event> returns it
+//   fail filter <HRESULT>              both AddWebResourceRequestedFilter calls return it
+//   fail request <HRESULT>             a resource request's get_Request returns it
+//   fail deferral <HRESULT>            a resource request's GetDeferral returns it
+//   fail content-response <HRESULT>    CreateWebResourceResponse with a content stream returns it
 //   close-during-creation <HRESULT>    WM_CLOSE reaches the window while its controller is made, and the
 //                                      completion then reports the HRESULT (0: a controller after all)
 //   controller-delay <ms>              the controller's completion comes that much later
@@ -14,7 +19,7 @@
 //   lacks <interface>                  the runtime lacks the interface and those built on it
 // Steps, run in order once the first navigation has been answered, each from the message loop:
 //   navigate <uri>                     a top-level navigation the page starts
-//   redirect <uri> <to>                the same, which the server redirects to <to>
+//   redirect <uri> <to>...             the same, which the server redirects to each <to> in turn
 //   reload                             the user reloads the current document
 //   request <uri>                      a resource request of the page
 //   request-from <source> <uri>        the same from main-frame, same-origin-frame, cross-origin-frame,
@@ -25,12 +30,18 @@
 //   frame-launch <uri> <origin>        a frame does
 //   message <source origin> <json>     a web message of the top-level document
 //   frame-message <source> <json>      a frame's
-//   browser-process-fails | render-process-fails   ProcessFailed of that kind
+//   browser-process-fails | render-process-fails | frame-render-process-fails | gpu-process-fails
+//                                      ProcessFailed of that kind
+//   renderer-hangs | renderer-answers  the main frame's renderer stops answering (ProcessFailed of the
+//                                      unresponsive kind, again every few seconds), and answers again
 //   dismiss-dialog                     the thread's dialog boxes are closed with OK, once one is up
 //                                      (up to 10 s; "no dialog" then)
 //   resize <w> <h> | move <x> <y> | minimise | restore
 //   dpi-change <dpi> <left> <top> <right> <bottom>   WM_DPICHANGED with that suggested rectangle
 //   report-window                      the window's sizes and the controller's state to the journal
+//   notice                             the windows the window owns, with their text and buttons, and
+//                                      whether the window itself takes input
+//   press <label>                      the button of that label in a window the window owns
 //   wait <ms> | settle                 a pause; until every deferral is completed, and a little longer
 //   close | end-session                WM_CLOSE; the session's end (WM_QUERYENDSESSION, WM_ENDSESSION)
 #include <windows.h>
@@ -141,6 +152,15 @@ void Engine::start() {
       if (what == "controller") scenario_.controller_failure = parse_hresult(value);
       if (what == "recreation") scenario_.recreation_failure = parse_hresult(value);
       if (what == "scripts") scenario_.script_failure = parse_hresult(value);
+      if (what == "filter") scenario_.filter_failure = parse_hresult(value);
+      if (what == "request") scenario_.request_failure = parse_hresult(value);
+      if (what == "deferral") scenario_.deferral_failure = parse_hresult(value);
+      if (what == "content-response") scenario_.content_response_failure = parse_hresult(value);
+      if (what == "add") {
+        std::string result;
+        words >> result;
+        scenario_.add_failures[value] = parse_hresult(result);
+      }
     } else if (word == "close-during-creation") {
       words >> value;
       scenario_.close_during_creation = true;
@@ -249,11 +269,12 @@ void Engine::run_step(std::size_t at) {
   std::string first;
   std::string second;
   if (word == "navigate") {
-    navigate(rest, "");
+    navigate(rest, {});
   } else if (word == "redirect") {
     args >> first;
-    std::getline(args >> std::ws, second);
-    navigate(first, second);
+    std::vector<std::string> hops;
+    for (std::string hop; args >> hop;) hops.push_back(hop);
+    navigate(first, hops);
   } else if (word == "reload") {
     reload();
   } else if (word == "request") {
@@ -279,6 +300,14 @@ void Engine::run_step(std::size_t at) {
     browser_process_fails();
   } else if (word == "render-process-fails") {
     render_process_fails();
+  } else if (word == "frame-render-process-fails") {
+    frame_render_process_fails();
+  } else if (word == "gpu-process-fails") {
+    gpu_process_fails();
+  } else if (word == "renderer-hangs") {
+    renderer_hangs();
+  } else if (word == "renderer-answers") {
+    renderer_answers();
   } else if (word == "dismiss-dialog") {
     // The system's dialog comes up in its own time: the step waits for it.
     static int tries = 0;
@@ -309,6 +338,10 @@ void Engine::run_step(std::size_t at) {
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
   } else if (word == "report-window") {
     report_window(window);
+  } else if (word == "notice") {
+    report_owned(window);
+  } else if (word == "press") {
+    press(window, rest);
   } else if (word == "close") {
     PostMessageW(window, WM_CLOSE, 0, 0);
   } else if (word == "end-session") {
@@ -319,6 +352,65 @@ void Engine::run_step(std::size_t at) {
     journal("unknown step " + quote(line));
   }
   next(kStepPause);
+}
+
+struct Owned {
+  HWND owner;
+  std::vector<HWND> windows;
+};
+
+std::vector<HWND> owned_windows(HWND owner) {
+  Owned found{owner, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* owned = reinterpret_cast<Owned*>(data);
+        if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == owned->owner)
+          owned->windows.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.windows;
+}
+
+std::string window_text(HWND window) {
+  wchar_t text[512] = L"";
+  GetWindowTextW(window, text, 512);
+  return utf8(text);
+}
+
+void Engine::report_owned(HWND window) const {
+  const std::vector<HWND> owned = owned_windows(window);
+  if (owned.empty()) journal("notice none");
+  for (const HWND notice : owned) {
+    std::string text;
+    std::string buttons;
+    for (HWND child = GetWindow(notice, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      char kind[32] = "";
+      GetClassNameA(child, kind, sizeof kind);
+      if (_stricmp(kind, "Button") == 0) {
+        buttons += (buttons.empty() ? "" : ",") + window_text(child);
+      } else {
+        text += window_text(child);
+      }
+    }
+    journal("notice " + quote(window_text(notice)) + " text=" + quote(text) + " buttons=" + quote(buttons) +
+            " owner-enabled=" + (IsWindowEnabled(window) ? "1" : "0"));
+  }
+}
+
+// As the button's click tells its window.
+void Engine::press(HWND window, const std::string& label) const {
+  for (const HWND notice : owned_windows(window)) {
+    for (HWND child = GetWindow(notice, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (window_text(child) == label) {
+        SendMessageW(notice, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(child));
+        return;
+      }
+    }
+  }
+  journal("no button " + quote(label));
 }
 
 // Sizes as the system keeps them; the minimum client area from the frame at the current size.

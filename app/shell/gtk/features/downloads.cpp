@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "shell/gtk/accessible.h"
 #include "shell/gtk/download_name.h"
+#include "shell/gtk/download_progress.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -94,6 +95,7 @@ class Download {
     signals_.emplace_back(download, "decide-destination", G_CALLBACK(on_decide_destination), this);
     signals_.emplace_back(download, "failed", G_CALLBACK(on_failed), this);
     signals_.emplace_back(download, "finished", G_CALLBACK(on_finished), this);
+    signals_.emplace_back(download, "received-data", G_CALLBACK(on_received_data), this);
   }
   ~Download() {
     signals_.clear();
@@ -131,8 +133,60 @@ class Download {
     temp_path_ = join(temp_folder_, base.get());
     webkit_download_set_allow_overwrite(download_.get(), FALSE);
     webkit_download_set_destination(download_.get(), temp_path_.c_str());
-    show("Downloading \u201c" + name_ + "\u201d\u2026", false);
+    show(downloading(), false);
+    add_cancel();
     owner_.observer_.download("started", final_path_, "");
+  }
+
+  // The text of a running download: how far it is, the expected size where the server gave one.
+  std::string downloading() const {
+    WebKitURIResponse* response = webkit_download_get_response(download_.get());
+    const guint64 expected = response == nullptr ? 0 : webkit_uri_response_get_content_length(response);
+    return "Downloading \u201c" + name_ + "\u201d: " +
+           download_progress(webkit_download_get_received_data_length(download_.get()), expected);
+  }
+
+  void progressed() {
+    if (ended_ || label_ == nullptr) {
+      return;
+    }
+    gtk_label_set_text(GTK_LABEL(label_), downloading().c_str());
+    const std::string text = gtk_label_get_text(GTK_LABEL(label_));
+    owner_.observer_.download("progress", final_path_, text);
+  }
+
+  // Cancel stops the download and removes what it made, as a failure does.
+  void add_cancel() {
+    cancel_ = mnemonic_button("_Cancel");
+    gtk_widget_insert_after(cancel_, notice_.get(), label_);
+    g_signal_connect_swapped(cancel_, "clicked", G_CALLBACK(+[](Download* download) noexcept {
+                               try {
+                                 download->cancel();
+                               } catch (...) {
+                                 download->stop();
+                               }
+                             }),
+                             this);
+    owner_.observer_.watch_widget(cancel_, "download-cancel");
+  }
+
+  void cancel() {
+    if (ended_) {
+      return;
+    }
+    ended_ = true;
+    webkit_download_cancel(download_.get());
+    discard();
+    gtk_label_set_text(GTK_LABEL(label_), ("Cancelled \u201c" + name_ + "\u201d").c_str());
+    remove_cancel();
+    owner_.observer_.download("cancelled", name_, "");
+  }
+
+  void remove_cancel() {
+    if (cancel_ != nullptr) {
+      gtk_box_remove(GTK_BOX(notice_.get()), cancel_);
+      cancel_ = nullptr;
+    }
   }
 
   void finish() {
@@ -168,11 +222,21 @@ class Download {
   }
 
   // Removes the partial file, our folder and the placeholder: all three are this download's own.
+  // The folder is ours alone: whatever the engine keeps in it beside the partial file (its own
+  // files of a download it is still stopping) goes too. A folder the engine is still writing in is
+  // removed again when the download has ended.
   void discard() noexcept {
     if (!temp_folder_.empty()) {
       g_remove(temp_path_.c_str());
-      g_rmdir(temp_folder_.c_str());
-      temp_folder_.clear();
+      if (GDir* folder = g_dir_open(temp_folder_.c_str(), 0, nullptr)) {
+        while (const char* entry = g_dir_read_name(folder)) {
+          g_remove(join(temp_folder_, entry).c_str());
+        }
+        g_dir_close(folder);
+      }
+      if (g_rmdir(temp_folder_.c_str()) == 0 || errno == ENOENT) {
+        temp_folder_.clear();
+      }
     }
     if (!final_path_.empty()) {
       g_remove(final_path_.c_str());
@@ -207,6 +271,9 @@ class Download {
       gtk_box_append(GTK_BOX(owner_.notices()), notice_.get());
     }
     gtk_label_set_text(GTK_LABEL(label_), text.c_str());
+    if (ended_) {
+      remove_cancel();
+    }
     if (finished) {
       GtkWidget* open = uri_button("_Open", final_path_);
       GtkWidget* folder = uri_button("Show in _Folder", download_folder());
@@ -238,6 +305,13 @@ class Download {
       download->discard();
     }
   }
+  static void on_received_data(WebKitDownload* /*download*/, guint64 /*length*/, gpointer self) noexcept {
+    try {
+      static_cast<Download*>(self)->progressed();
+    } catch (...) {
+      // The notice says less; the download goes on.
+    }
+  }
   static void on_finished(WebKitDownload* /*download*/, gpointer self) noexcept {
     auto* download = static_cast<Download*>(self);
     try {
@@ -266,7 +340,8 @@ class Download {
   std::string temp_folder_;
   std::string temp_path_;
   GObjectPtr<GtkWidget> notice_;
-  GtkWidget* label_ = nullptr;  // owned by notice_
+  GtkWidget* label_ = nullptr;   // owned by notice_
+  GtkWidget* cancel_ = nullptr;  // owned by notice_, while the download runs
   std::vector<SignalConnection> signals_;
 };
 

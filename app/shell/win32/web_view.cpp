@@ -1,4 +1,4 @@
-#include "shell/win32/web_window.h"
+#include "shell/win32/web_view.h"
 
 #include <exception>
 #include <optional>
@@ -18,6 +18,9 @@
 
 namespace kavri::shell::win32 {
 namespace {
+
+// The launcher page's own background (src/index.html).
+constexpr COREWEBVIEW2_COLOR kLauncherBackground{.A = 255, .R = 0xf6, .G = 0xf7, .B = 0xf5};
 
 constexpr wchar_t kBrowserArguments[] =
     L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
@@ -41,9 +44,6 @@ Result<std::wstring> profile_folder(const std::string& identifier) {
   }
   return folder;
 }
-
-// A browser process that fails again this soon after the last recovery is not recovered from again.
-constexpr ULONGLONG kRecoveryInterval = ULONGLONG{60} * 1000;
 
 // A runtime without one of the interfaces that carry the window's settings (its user agent above all)
 // or stop the engine's own ways out of the window (external drops, external launches) cannot keep the
@@ -75,14 +75,20 @@ std::string failure(const std::string& what) {
 
 }  // namespace
 
-Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engine,
-                                                WindowDescription description, StartPage start) {
-  std::unique_ptr<WebWindow> window(new WebWindow(state, engine, std::move(description), std::move(start)));
-  if (auto frame = window->frame_.create(window->title_); !frame) {
-    return frame.error();
-  }
+WebView::WebView(App::State& state, Engine& engine, Host& host, WindowDescription description,
+                 StartPage start)
+    : state_(state),
+      engine_(engine),
+      host_(host),
+      label_(std::move(description.label)),
+      start_(std::move(start)),
+      user_agent_(to_wide(description.user_agent)),
+      on_navigation_(std::move(description.on_navigation)),
+      recovery_(engine, *this) {}
 
-  // The window exists but is not shown yet: without a runtime it is discarded unseen.
+WebView::~WebView() { close(); }
+
+Result<void> WebView::prepare() {
   auto loader = webview2_loader();
   if (!loader) {
     return loader.error();
@@ -92,46 +98,15 @@ Result<std::unique_ptr<Window>> WebWindow::open(App::State& state, Engine& engin
     show_missing_runtime_dialog();
     return Error{"no WebView2 Runtime is available to this user"};
   }
-  auto profile = profile_folder(state.context.config.identity.identifier);
+  auto profile = profile_folder(state_.context.config.identity.identifier);
   if (!profile) {
     return profile.error();
   }
-  window->profile_ = std::move(profile.value());
-
-  window->frame_.show();
-  std::optional<Result<void>> outcome;
-  if (auto started = window->start_web_view([&outcome](Result<void> made) { outcome = std::move(made); });
-      !started) {
-    return started.error();
-  }
-  // The engine answers through this loop.
-  if (auto ran = run_messages_until([&outcome] { return outcome.has_value(); }); !ran) {
-    return ran.error();
-  }
-  if (!*outcome) {
-    return outcome->error();
-  }
-  // Closed by the user while its web view was being made: nothing to keep.
-  if (!window->frame_.is_open()) {
-    return std::unique_ptr<Window>();
-  }
-  return std::unique_ptr<Window>(std::move(window));
+  profile_ = std::move(profile.value());
+  return {};
 }
 
-WebWindow::WebWindow(App::State& state, Engine& engine, WindowDescription description, StartPage start)
-    : state_(state),
-      engine_(engine),
-      label_(std::move(description.label)),
-      start_(std::move(start)),
-      title_(to_wide(description.title)),
-      user_agent_(to_wide(description.user_agent)),
-      on_navigation_(std::move(description.on_navigation)),
-      frame_(*this, description.inner_size, description.min_inner_size, state.context.default_window_icon) {}
-
-// The web view goes before the window that holds it.
-WebWindow::~WebWindow() { close_web_view(); }
-
-Result<void> WebWindow::start_web_view(Done done) {
+Result<void> WebView::start(Done done) {
   const auto finish = std::make_shared<Done>(std::move(done));
   starting_ = finish;
   const auto fail = [](HRESULT result) {
@@ -142,13 +117,13 @@ Result<void> WebWindow::start_web_view(Done done) {
       std::exchange(*finish, nullptr)(std::move(outcome));
     }
   };
-  const Lifetime<WebWindow>::Lease lease = lifetime_.lease();
+  const Lifetime<WebView>::Lease lease = lifetime_.lease();
   const auto on_controller_created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                                   HRESULT, ICoreWebView2Controller*>(
       [lease, finish, end, fail](HRESULT result, ICoreWebView2Controller* controller) {
         try {
-          WebWindow* self = Lifetime<WebWindow>::find(lease);
-          if (self == nullptr || !self->frame_.is_open() || self->starting_ != finish) {
+          WebView* self = Lifetime<WebView>::find(lease);
+          if (self == nullptr || !self->host_.is_open() || self->starting_ != finish) {
             // The window was closed, or its web view is being made again, meanwhile: this one goes.
             if (SUCCEEDED(result) && controller != nullptr) {
               controller->Close();
@@ -169,15 +144,14 @@ Result<void> WebWindow::start_web_view(Done done) {
                    ICoreWebView2Environment*>([lease, finish, end, fail, on_controller_created](
                                                   HRESULT result, ICoreWebView2Environment* environment) {
         try {
-          WebWindow* self = Lifetime<WebWindow>::find(lease);
-          if (self == nullptr || !self->frame_.is_open() || self->starting_ != finish) {
+          WebView* self = Lifetime<WebView>::find(lease);
+          if (self == nullptr || !self->host_.is_open() || self->starting_ != finish) {
             end(Result<void>());
           } else if (FAILED(result) || environment == nullptr) {
             end(fail(FAILED(result) ? result : E_FAIL));
           } else {
             self->environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
-            if (const HRESULT created = self->environment_->CreateCoreWebView2Controller(
-                    self->frame_.handle(), on_controller_created.get());
+            if (const HRESULT created = self->create_controller(on_controller_created.get());
                 FAILED(created)) {
               end(fail(created));
             }
@@ -198,8 +172,7 @@ Result<void> WebWindow::start_web_view(Done done) {
 
 // The first document waits for the page scripts: one that starts before their completion may load
 // without the bridge and the link interceptor.
-Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
-                                      const std::shared_ptr<Done>& done) {
+Result<void> WebView::on_controller(ICoreWebView2Controller* controller, const std::shared_ptr<Done>& done) {
   const auto fail = [](const char* what, HRESULT result) {
     return Error{std::string(what) + ": " + system_error_text(static_cast<DWORD>(result))};
   };
@@ -239,9 +212,12 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
   // The shell takes outside drops itself: the engine's own external drop stays off.
   c4.value()->put_AllowExternalDrop(FALSE);
 
-  add_handlers(v18.value());
-  fit_web_view();
-  controller_->put_IsVisible(TRUE);
+  if (auto added = add_handlers(v18.value()); !added) {
+    return added.error();
+  }
+  fit();
+  // A view made again while the window is minimised stays hidden, as the window's own does.
+  controller_->put_IsVisible(host_.is_minimised() ? FALSE : TRUE);
   controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   bridge_->add_scripts([lease = lifetime_.lease(), done, fail](const Result<void>& added) {
     const auto end = [&done](Result<void> outcome) {
@@ -250,8 +226,8 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
       }
     };
     try {
-      if (WebWindow* self = Lifetime<WebWindow>::find(lease);
-          self != nullptr && self->frame_.is_open() && self->starting_ == done && self->web_view_) {
+      if (WebView* self = Lifetime<WebView>::find(lease);
+          self != nullptr && self->host_.is_open() && self->starting_ == done && self->web_view_) {
         if (!added) {
           end(added.error());
           return;
@@ -271,167 +247,117 @@ Result<void> WebWindow::on_controller(ICoreWebView2Controller* controller,
   return {};
 }
 
-// Each handler's token is kept, so that closing removes every handler before the engine goes.
-void WebWindow::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
-  web_view_18_ = web_view_18;
-  web_view_->add_NavigationStarting(
-      make_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                   ICoreWebView2NavigationStartingEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) noexcept {
-            // Fails closed: a decision that cannot be made cancels.
-            bool allowed = false;
-            try {
-              CoString uri;
-              if (SUCCEEDED(args->get_Uri(uri.put()))) {
-                const auto target = url::parse(to_utf8(uri.str()));
-                // What the parser cannot read, the engine could not sensibly load either.
-                allowed = target && (!on_navigation_ || on_navigation_(*target));
-              }
-            } catch (...) {
-              allowed = false;
-            }
-            args->put_Cancel(allowed ? FALSE : TRUE);
-            return S_OK;
-          })
-          .get(),
-      &tokens_.navigation_starting);
-  // Handled, with no window: nothing opens, nothing is handed off, the window stays.
-  web_view_->add_NewWindowRequested(
-      make_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                   ICoreWebView2NewWindowRequestedEventArgs*>(
-          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) noexcept {
-            args->put_Handled(TRUE);
-            return S_OK;
-          })
-          .get(),
-      &tokens_.new_window_requested);
-  // Whatever frame asks to launch an outside application: the allow-list's hand-off is the only way out
-  // of the window.
-  web_view_18_->add_LaunchingExternalUriScheme(
-      make_handler<ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
-                   ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(
-          [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) noexcept {
-            args->put_Cancel(TRUE);
-            return S_OK;
-          })
-          .get(),
-      &tokens_.launching_external_uri_scheme);
-  web_view_->add_ProcessFailed(
-      make_handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-                   ICoreWebView2ProcessFailedEventArgs*>(
-          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) noexcept {
-            COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-            if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) {
-              on_process_failed(kind);
-            }
-            return S_OK;
-          })
-          .get(),
-      &tokens_.process_failed);
-
+// A web view without one of its handlers would load with a part of its guard missing: it is not used.
+Result<void> WebView::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
+  gate_ = std::make_unique<NavigationGate>(web_view_18, on_navigation_);
+  if (auto attached = gate_->attach(); !attached) {
+    return attached;
+  }
+  if (auto watched = recovery_.watch(web_view_.get()); !watched) {
+    return watched;
+  }
   bridge_ = std::make_unique<Bridge>(state_, engine_, web_view_.get(), label_);
+  if (auto attached = bridge_->attach(); !attached) {
+    return attached;
+  }
   asset_scheme_ =
       std::make_unique<AssetScheme>(state_, engine_, environment_.get(), web_view_.get(), start_.origin);
+  return asset_scheme_->attach();
 }
 
-// Once the browser process is gone, the web view and every object of its environment are closed for
-// good: the window makes them again, from the environment on, outside the engine's event. A new render
-// process shows the engine's error page by itself, and the user's reload recovers from it; nothing is
-// reloaded here, so that a page that keeps failing does not reload in a loop.
-// A recovery that cannot even start would leave the window blank: the program ends instead.
-void WebWindow::on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) noexcept {
-  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+// The controller with the launcher's background from its start, so that no white shows before the
+// launcher's first paint; a runtime without controller options makes it with the engine's default.
+HRESULT WebView::create_controller(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  const auto environment_10 = environment_.as<ICoreWebView2Environment10>();
+  ComPtr<ICoreWebView2ControllerOptions> options;
+  if (!environment_10 || FAILED(environment_10->CreateCoreWebView2ControllerOptions(options.put())) ||
+      !options) {
+    return environment_->CreateCoreWebView2Controller(host_.handle(), handler);
+  }
+  if (const auto options_3 = options.as<ICoreWebView2ControllerOptions3>()) {
+    options_3->put_DefaultBackgroundColor(kLauncherBackground);
+  }
+  return environment_10->CreateCoreWebView2ControllerWithOptions(host_.handle(), options.get(), handler);
+}
+
+bool WebView::is_being_made() const { return starting_ && *starting_; }
+
+// The notice, and one script that runs once the page answers again, which takes the notice away.
+void WebView::not_responding() {
+  notice_.show(host_.handle());
+  if (probing_ || !web_view_) {
     return;
   }
-  try {
-    engine_.main_thread().post([lease = lifetime_.lease()] {
-      try {
-        if (WebWindow* self = Lifetime<WebWindow>::find(lease); self != nullptr && self->frame_.is_open()) {
-          self->recover();
+  const auto answered = make_handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
+      [lease = lifetime_.lease(), probed = web_view_.get()](HRESULT, LPCWSTR) {
+        if (WebView* self = Lifetime<WebView>::find(lease);
+            self != nullptr && self->web_view_.get() == probed) {
+          self->probing_ = false;
+          self->notice_.hide();
         }
-      } catch (...) {
-        fatal(failure("cannot make the web view again after its browser process failed"));
-      }
-    });
-  } catch (...) {
-    fatal(failure("cannot make the web view again after its browser process failed"));
+        return S_OK;
+      });
+  probing_ = SUCCEEDED(web_view_->ExecuteScript(L"0", answered.get()));
+}
+
+// The page that was shown, loaded again through the navigation gate.
+void WebView::reload() {
+  notice_.hide();
+  if (web_view_) {
+    web_view_->Reload();
   }
 }
 
-// A failure soon after the last recovery, or one that cannot be recovered from, ends the program: the
-// window would only stay blank.
-void WebWindow::recover() {
-  const ULONGLONG now = GetTickCount64();
-  if (recovered_at_ && now - *recovered_at_ < kRecoveryInterval) {
-    fatal("the web engine's browser process failed again soon after the last recovery");
-  }
-  if (starting_ && *starting_) {
-    fatal("the web engine's browser process failed while the web view was being made");
-  }
-  recovered_at_ = now;
-  close_web_view();
-  const auto made = start_web_view([](const Result<void>& outcome) {
-    if (!outcome) {
-      fatal("cannot make the web view again after its browser process failed: " + outcome.error().message);
-    }
-  });
-  if (!made) {
-    fatal("cannot make the web view again after its browser process failed: " + made.error().message);
-  }
+Result<void> WebView::remake(Done done) {
+  close();
+  return start(std::move(done));
 }
 
-// Handlers first, then the engine: the bridge and the asset scheme let go of the web view (a request
-// still waiting for its answer is dropped unanswered) before the controller closes it.
-void WebWindow::close_web_view() {
-  if (web_view_18_) {
-    web_view_->remove_NavigationStarting(tokens_.navigation_starting);
-    web_view_->remove_NewWindowRequested(tokens_.new_window_requested);
-    web_view_18_->remove_LaunchingExternalUriScheme(tokens_.launching_external_uri_scheme);
-    web_view_->remove_ProcessFailed(tokens_.process_failed);
-  }
+// Handlers first, then the engine: the gate, the recovery, the bridge and the asset scheme let go of the web
+// view (a request still waiting for its answer is dropped unanswered) before the controller closes it.
+void WebView::close() {
+  notice_.hide();
+  probing_ = false;
+  gate_.reset();
+  recovery_.unwatch();
   bridge_.reset();
   asset_scheme_.reset();
   if (controller_) {
     controller_->Close();
   }
-  web_view_18_ = nullptr;
   web_view_ = nullptr;
   controller_ = nullptr;
   environment_ = nullptr;
 }
 
-void WebWindow::fit_web_view() {
+void WebView::fit() {
   if (!controller_) {
     return;
   }
-  controller_->put_Bounds(frame_.client_area());
+  controller_->put_Bounds(host_.client_area());
 }
 
-void WebWindow::resized(bool minimised) {
+void WebView::resized(bool minimised) {
   if (controller_) {
     // Hidden while minimised, so that the engine stops drawing.
     controller_->put_IsVisible(minimised ? FALSE : TRUE);
     if (!minimised) {
-      fit_web_view();
+      fit();
     }
   }
 }
 
 // The engine places its pop-ups (menus, pickers) after the window.
-void WebWindow::moved() {
+void WebView::moved() {
   if (controller_) {
     controller_->NotifyParentWindowPositionChanged();
   }
 }
 
-void WebWindow::focused() {
+void WebView::focused() {
   if (controller_) {
     controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
 }
-
-// Ends this object. Closed while its web view is made, it is not among the windows yet, and open sees
-// it closed.
-void WebWindow::destroyed() { state_.window_closed(label_); }
 
 }  // namespace kavri::shell::win32

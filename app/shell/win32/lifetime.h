@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace kavri::shell {
+namespace kavri::shell::win32 {
 
 template <class T>
 class Lifetime {
@@ -28,4 +28,4 @@ class Lifetime {
   std::shared_ptr<T*> self_;
 };
 
-}  // namespace kavri::shell
+}  // namespace kavri::shell::win32

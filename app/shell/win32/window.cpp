@@ -1,4 +1,4 @@
-#include "shell/win32/frame.h"
+#include "shell/win32/window.h"
 
 #include <exception>
 #include <optional>
@@ -36,19 +36,56 @@ void register_window_class(WNDPROC procedure) {
 
 }  // namespace
 
-Frame::Frame(Contents& contents, Size inner_size, Size min_inner_size, const std::optional<IconImage>& icon)
-    : contents_(contents), inner_size_(inner_size), min_inner_size_(min_inner_size), icon_(icon) {}
+Result<std::unique_ptr<shell::Window>> Window::open(App::State& state, Engine& engine,
+                                                    WindowDescription description, StartPage start) {
+  std::unique_ptr<Window> window(new Window(state, engine, std::move(description), std::move(start)));
+  if (auto made = window->create(); !made) {
+    return made.error();
+  }
+  // The window exists but is not shown yet: without a runtime it is discarded unseen.
+  if (auto prepared = window->web_view_.prepare(); !prepared) {
+    return prepared.error();
+  }
+  window->show();
+  std::optional<Result<void>> outcome;
+  if (auto started = window->web_view_.start([&outcome](Result<void> made) { outcome = std::move(made); });
+      !started) {
+    return started.error();
+  }
+  // The engine answers through this loop.
+  if (auto ran = run_messages_until([&outcome] { return outcome.has_value(); }); !ran) {
+    return ran.error();
+  }
+  if (!*outcome) {
+    return outcome->error();
+  }
+  // Closed by the user while its web view was being made: nothing to keep.
+  if (!window->is_open()) {
+    return std::unique_ptr<shell::Window>();
+  }
+  return std::unique_ptr<shell::Window>(std::move(window));
+}
 
-// The window, then its icons, go with their members; its last messages go to the default procedure.
-Frame::~Frame() {
+Window::Window(App::State& state, Engine& engine, WindowDescription description, StartPage start)
+    : state_(state),
+      label_(description.label),
+      title_(to_wide(description.title)),
+      inner_size_(description.inner_size),
+      min_inner_size_(description.min_inner_size),
+      icon_(state.context.default_window_icon),
+      web_view_(state, engine, *this, std::move(description), std::move(start)) {}
+
+// The web view, then the window and its icons, go with their members; the window's last messages go to
+// the default procedure.
+Window::~Window() {
   if (window_) {
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
   }
 }
 
-Result<void> Frame::create(const std::wstring& title) {
-  register_window_class(&Frame::procedure);
-  window_.reset(CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+Result<void> Window::create() {
+  register_window_class(&Window::procedure);
+  window_.reset(CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
                                 nullptr));
   if (!window_) {
@@ -64,12 +101,14 @@ Result<void> Frame::create(const std::wstring& title) {
   return {};
 }
 
-void Frame::show() {
+void Window::show() {
   ShowWindow(window_.get(), SW_SHOWNORMAL);
   SetForegroundWindow(window_.get());
 }
 
-RECT Frame::client_area() const {
+bool Window::is_minimised() const { return IsIconic(window_.get()) != FALSE; }
+
+RECT Window::client_area() const {
   RECT client{};
   GetClientRect(window_.get(), &client);
   return client;
@@ -79,7 +118,7 @@ RECT Frame::client_area() const {
 // The context's image is the executable's icon group at the system's size; each icon here is the group's
 // own image of its size, so that a size the group holds is never scaled from another. The old ones go
 // once the window shows the new.
-void Frame::set_icons(UINT dpi) {
+void Window::set_icons(UINT dpi) {
   if (!icon_) {
     return;
   }
@@ -95,16 +134,16 @@ void Frame::set_icons(UINT dpi) {
   }
 }
 
-LRESULT Frame::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
-      contents_.resized(wparam == SIZE_MINIMIZED);
+      web_view_.resized(wparam == SIZE_MINIMIZED);
       return 0;
     case WM_MOVE:
-      contents_.moved();
+      web_view_.moved();
       return 0;
     case WM_SETFOCUS:
-      contents_.focused();
+      web_view_.focused();
       return 0;
     case WM_GETMINMAXINFO: {
       // The minimum client area, in logical pixels at the window's current DPI.
@@ -127,9 +166,10 @@ LRESULT Frame::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_ENDSESSION:
-      // The session ends: so does the program, at once and normally.
+      // The session ends: so does the program, at once and normally, every window closed as the user
+      // closes one. Nothing of this object is touched after the call.
       if (wparam) {
-        ExitProcess(0);
+        state_.close_all_windows();
       }
       return 0;
     case WM_DESTROY:
@@ -137,8 +177,9 @@ LRESULT Frame::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
       // The system is destroying the window already.
       static_cast<void>(window_.release());
-      // Nothing of this object is touched after the call.
-      contents_.destroyed();
+      // Ends this object: nothing of it is touched after the call. Closed while its web view is made, it is
+      // not among the windows yet, and open sees it closed.
+      state_.window_closed(label_);
       return 0;
     default:
       return DefWindowProcW(window_.get(), message, wparam, lparam);
@@ -147,9 +188,9 @@ LRESULT Frame::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
 
 // A message that fails leaves the window and its web view in a state nothing knows: the program does
 // not go on from it.
-LRESULT CALLBACK Frame::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+LRESULT CALLBACK Window::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's user data holds this object's address.
-  auto* self = reinterpret_cast<Frame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) {
     return DefWindowProcW(window, message, wparam, lparam);
   }
