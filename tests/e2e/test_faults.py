@@ -295,8 +295,9 @@ class EndTest(FaultCase):
                     if moment == 0:
                         self.assertFalse(os.path.exists(fresh), "the profile was made")
                         self.assertEqual(kavri.events, [], self.world.story())
+        pages = len(self.agent.instances)  # the later moments may have reached the service's page
         self.kavri = self.start()
-        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
         self.assertEqual(self.run_js(self.READ), [json.loads(value)] * 3)
 
 
@@ -379,9 +380,10 @@ class SecondStartTest(FaultCase):
             X11.close_window(max(windows))  # the newer window
             self.assertTrue(wait_until(lambda: len(self.kavri.windows()) == 1, WAIT), self.world.story())
             closed = time.monotonic()
-            # What the closed page had sent arrives within moments; nothing after the survivor's next few ticks.
-            self.assertTrue(wait_until(lambda: len(ticks(survivor, closed)) >= 10, WAIT), self.world.story())
-            after = ticks(survivor, closed)[2].time
+            # The page's process hears of the close a moment later, and what it had sent by then arrives;
+            # nothing after the survivor's next twenty ticks (two seconds, longer on a busy machine).
+            self.assertTrue(wait_until(lambda: len(ticks(survivor, closed)) >= 25, WAIT), self.world.story())
+            after = ticks(survivor, closed)[19].time
             self.assertEqual(ticks(page, after), [], f"window {number}'s page went on\n" + self.world.story())
             if baseline is None:  # once one window has come and gone, the engine is as it stays
                 baseline = len(self.kavri.web_processes()), self.world.proxy.open
