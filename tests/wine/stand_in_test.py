@@ -160,6 +160,11 @@ case("creation: profile folder, start arguments, settings, scripts and filter be
          f'raise WebResourceRequestedArgs#1 "{ORIGIN}/"', "answer WebResourceRequestedArgs#1 status=200 *",
          "raise NavigationCompletedArgs#1 id=1 success=1 *",
          "Controller#1.Close", "counts *"],
+     # What the engine gives by default stays: its own download UI (no DownloadStarting handler, nothing
+     # of the download dialog) and pages' colour scheme following the system's (nothing set on the
+     # profile, no start argument about it).
+     absent=["WebView#1.add_DownloadStarting", "WebView#1.put_DefaultDownloadDialog", "WebView#1.get_Profile",
+             "WebView#1.CloseDefaultDownloadDialog", "Profile#"],
      check="profile")
 
 # The page scripts: the engine adds them later; the first document waits for both, and a failure to add

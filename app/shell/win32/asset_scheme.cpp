@@ -1,31 +1,22 @@
 #include "shell/win32/asset_scheme.h"
 
-#include <algorithm>
-#include <memory>
-
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "base/text_win32.h"
 #include "build_settings.h"
+#include "shell/asset_answer.h"
 
 namespace kavri::shell::win32 {
 namespace {
 
-// What a request that cannot be answered gets: an error, never the network.
-constexpr int kFailed = 500;
+// What a request that cannot be answered gets: the shell's error answer, never the network.
+constexpr int kFailed = kAssetFailedStatus;
 constexpr wchar_t kFailedReason[] = L"Internal Server Error";
-
-// The handler's answer, or the error when it fails.
-assets::Response answered(const std::string& url, const std::string& origin, const AssetStore& store) {
-  try {
-    return assets::handle_asset_request(url, origin, store);
-  } catch (...) {
-    return assets::Response{.status = kFailed, .headers = {}, .body = {}};
-  }
-}
 
 std::string header_lines(const assets::Response& response) {
   std::string lines;
@@ -110,11 +101,12 @@ void AssetScheme::answer(ICoreWebView2WebResourceRequestedEventArgs* args) {
   pending_.emplace(id, std::move(pending));
 
   App::State& state = state_;
-  MainThreadQueue& main_thread = engine_.main_thread();
+  Engine& engine = engine_;
   state.workers.post(
-      [&state, &main_thread, lease = lifetime_.lease(), id, url = to_utf8(uri.str()), origin = origin_] {
-        auto response = std::make_shared<assets::Response>(answered(url, origin, state.context.assets));
-        main_thread.post([lease, id, response] {
+      [&state, &engine, lease = lifetime_.lease(), id, url = to_utf8(uri.str()), origin = origin_] {
+        auto response = std::make_shared<assets::Response>(
+            asset_answer([&] { return assets::handle_asset_request(url, origin, state.context.assets); }));
+        engine.after_event([lease, id, response] {
           if (AssetScheme* scheme = Lifetime<AssetScheme>::find(lease)) {
             scheme->complete(id, *response);
           }

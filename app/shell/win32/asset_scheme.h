@@ -3,12 +3,11 @@
 #pragma once
 
 #include <windows.h>
+#include <webview2_sdk.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
-
-#include <webview2_sdk.h>
 
 #include "assets/asset_handler.h"
 #include "base/result.h"

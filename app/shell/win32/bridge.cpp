@@ -37,11 +37,8 @@ std::optional<std::string> bounded_text(const CoString& text) {
 
 }  // namespace
 
-Bridge::Bridge(App::State& state, Engine& engine, ICoreWebView2* web_view, std::string label)
-    : state_(state),
-      engine_(engine),
-      web_view_(ComPtr<ICoreWebView2>::retain(web_view)),
-      label_(std::move(label)) {}
+Bridge::Bridge(App::State& state, ICoreWebView2* web_view)
+    : state_(state), web_view_(ComPtr<ICoreWebView2>::retain(web_view)) {}
 
 Result<void> Bridge::attach() {
   const HRESULT added = web_view_->add_WebMessageReceived(
@@ -113,8 +110,8 @@ void Bridge::add_scripts(std::function<void(Result<void>)> ready) {
 
 // Page command requests: the origin is the sending document's, as the engine reports it; the page's
 // message names only the command and its payload, and is text, as on every engine: anything else the
-// page posts gets no answer. The permission check runs on a worker, and its answer goes back to the
-// page from the main thread.
+// page posts gets no answer. The command bridge's answer is the same refusal for every request, so it
+// is given at once, without a round trip through the workers.
 void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoString source;
   CoString text;
@@ -131,18 +128,8 @@ void Bridge::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
       .command = std::move(message->command),
       .origin = sender ? origin_of(*sender) : std::string(),
   };
-  const std::int64_t answer_id = message->id;
-  const CommandBridge& commands = state_.bridge;
-  MainThreadQueue& main_thread = engine_.main_thread();
-  state_.workers.post(
-      [&commands, &main_thread, lease = lifetime_.lease(), answer_id, request = std::move(request)] {
-        std::string answer = answer_message(answer_id, commands.dispatch(request));
-        main_thread.post([lease, answer = std::move(answer)] {
-          if (Bridge* bridge = Lifetime<Bridge>::find(lease)) {
-            bridge->web_view_->PostWebMessageAsString(to_wide(answer).c_str());
-          }
-        });
-      });
+  const std::string answer = answer_message(message->id, state_.bridge.dispatch(request));
+  web_view_->PostWebMessageAsString(to_wide(answer).c_str());
 }
 
 }  // namespace kavri::shell::win32

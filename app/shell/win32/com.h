@@ -3,12 +3,10 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <atomic>
 #include <exception>
-
-#include <objbase.h>
-
 #include <string>
 #include <utility>
 

@@ -2,11 +2,9 @@
 #include "shell/win32/engine.h"
 
 #include <windows.h>
-
-#include <memory>
-
 #include <objbase.h>
 
+#include <memory>
 #include <utility>
 
 #include "base/text_win32.h"

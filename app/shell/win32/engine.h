@@ -21,8 +21,6 @@ class Engine final : public shell::Engine {
   // Through the main thread's queue: WebView2 does not support a handler that waits or shows modal UI.
   void after_event(std::function<void()> task) override { main_thread_.post(std::move(task)); }
 
-  MainThreadQueue& main_thread() { return main_thread_; }
-
  private:
   App::State& state_;
   MainThreadQueue main_thread_;

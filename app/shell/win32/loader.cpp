@@ -34,8 +34,10 @@ Result<Loader> load() {
     return Error{"cannot load " + to_utf8(path) + ": " + system_error_text(GetLastError())};
   }
   Loader loader{
-      .create_environment = symbol<decltype(&CreateCoreWebView2EnvironmentWithOptions)>(module, "CreateCoreWebView2EnvironmentWithOptions"),
-      .available_version = symbol<decltype(&GetAvailableCoreWebView2BrowserVersionString)>(module, "GetAvailableCoreWebView2BrowserVersionString"),
+      .create_environment = symbol<decltype(&CreateCoreWebView2EnvironmentWithOptions)>(
+          module, "CreateCoreWebView2EnvironmentWithOptions"),
+      .available_version = symbol<decltype(&GetAvailableCoreWebView2BrowserVersionString)>(
+          module, "GetAvailableCoreWebView2BrowserVersionString"),
   };
   if (loader.create_environment == nullptr || loader.available_version == nullptr) {
     return Error{to_utf8(path) + " lacks the WebView2 loader's functions"};

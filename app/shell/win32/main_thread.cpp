@@ -1,5 +1,6 @@
 #include "shell/win32/main_thread.h"
 
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -74,10 +75,13 @@ LRESULT CALLBACK MainThreadQueue::procedure(HWND window, UINT message, WPARAM wp
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's user data holds the queue's address.
   auto* queue = reinterpret_cast<MainThreadQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == kRunTasks && queue != nullptr) {
+    // Engine::after_event's rule: a task that lets a failure out ends the program.
     try {
       queue->run_pending();
+    } catch (const std::exception& error) {
+      fatal(std::string("a task of the main thread failed: ") + error.what());
     } catch (...) {
-      // A task that fails has only its own work undone.
+      fatal("a task of the main thread failed");
     }
     return 0;
   }

@@ -1,5 +1,5 @@
-// Tasks that worker threads hand back to the main thread, which alone may touch windows and the web
-// engine. A message-only window wakes the loop for them.
+// Engine::after_event on Win32: tasks for the main thread, which alone may touch windows and the web
+// engine, posted from any thread. A message-only window wakes the loop for them.
 #pragma once
 
 #include <windows.h>

@@ -19,7 +19,8 @@ HRESULT CALLBACK on_event(HWND /*dialog*/, UINT notification, WPARAM /*wparam*/,
                           LONG_PTR /*data*/) noexcept {
   if (notification == TDN_HYPERLINK_CLICKED) {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the notification carries the link's address in lparam.
-    ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(lparam), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(lparam), nullptr, nullptr,
+                  SW_SHOWNORMAL);
   }
   return S_OK;
 }

@@ -1,7 +1,7 @@
 #include "shell/win32/navigation_gate.h"
 
 #include "base/text_win32.h"
-#include "url/url.h"
+#include "shell/navigation_decision.h"
 
 namespace kavri::shell::win32 {
 
@@ -14,11 +14,8 @@ Result<void> NavigationGate::attach() {
             bool allowed = false;
             try {
               CoString uri;
-              if (SUCCEEDED(args->get_Uri(uri.put()))) {
-                const auto target = url::parse(to_utf8(uri.str()));
-                // What the parser cannot read, the engine could not sensibly load either.
-                allowed = target && (!on_navigation_ || on_navigation_(*target));
-              }
+              allowed = SUCCEEDED(args->get_Uri(uri.put())) && uri.get() != nullptr &&
+                        decide(to_utf8(uri.str()), on_navigation_).verdict == Verdict::kAllow;
             } catch (...) {
               allowed = false;
             }

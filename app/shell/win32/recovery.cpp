@@ -131,7 +131,7 @@ void Recovery::on_failed(ICoreWebView2ProcessFailedEventArgs* args) noexcept {
     if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
       return;
     }
-    engine_.main_thread().post([lease = lifetime_.lease(), cause = cause_of(args)] {
+    engine_.after_event([lease = lifetime_.lease(), cause = cause_of(args)] {
       if (Recovery* self = Lifetime<Recovery>::find(lease)) {
         try {
           self->recover(cause);
@@ -175,9 +175,9 @@ void Recovery::recover(const std::string& cause) {
 
 // The dialog and the end come from the main thread's queue, never inside an event or a completion of the
 // engine, which allow no modal loop, nor inside another modal loop of ours.
-void Recovery::give_up(std::string report) {
+void Recovery::give_up(const std::string& report) {
   try {
-    engine_.main_thread().post([window = view_.window(), report] {
+    engine_.after_event([window = view_.window(), report] {
       tell_user(window);
       fatal(report);
     });

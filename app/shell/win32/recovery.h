@@ -4,12 +4,11 @@
 #pragma once
 
 #include <windows.h>
+#include <webview2_sdk.h>
 
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <webview2_sdk.h>
 
 #include "base/result.h"
 #include "shell/win32/com.h"
@@ -48,7 +47,7 @@ class Recovery {
  private:
   void on_failed(ICoreWebView2ProcessFailedEventArgs* args) noexcept;
   void recover(const std::string& cause);
-  void give_up(std::string report);
+  void give_up(const std::string& report);
 
   Engine& engine_;
   View& view_;

@@ -1,11 +1,10 @@
 #include "shell/win32/web_view.h"
 
-#include <exception>
-#include <optional>
-
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -256,7 +255,7 @@ Result<void> WebView::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) 
   if (auto watched = recovery_.watch(web_view_.get()); !watched) {
     return watched;
   }
-  bridge_ = std::make_unique<Bridge>(state_, engine_, web_view_.get(), label_);
+  bridge_ = std::make_unique<Bridge>(state_, web_view_.get());
   if (auto attached = bridge_->attach(); !attached) {
     return attached;
   }

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <windows.h>
+#include <webview2_sdk.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <webview2_sdk.h>
 
 #include "base/result.h"
 #include "shell/app_state.h"
