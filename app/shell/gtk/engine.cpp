@@ -1,18 +1,15 @@
 #include "shell/gtk/engine.h"
 
-#include <cerrno>
-#include <cstdint>
-
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
-
-#include <memory>
-#include <string>
-
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "base/end_signal.h"

@@ -2,16 +2,14 @@
 // shares, and the profile's network session.
 #pragma once
 
-#include <functional>
-
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "base/result.h"
 #include "shell/app_state.h"
