@@ -344,7 +344,13 @@ class SecondStartTest(FaultCase):
         X11.close_window(windows[0])
         self.assertTrue(wait_until(lambda: len(self.kavri.windows()) == 1, WAIT), self.world.story())
         self.assertIsNone(self.kavri.process.poll())
-        self.assertEqual(self.run_js("return 6 * 7", instance=None), 42)
+        # The closed window's page has gone with it; the other answers.
+        def answers(instance):
+            try:
+                return self.agent.run("return 6 * 7", timeout=15, instance=instance)[1] == 42
+            except TimeoutError:
+                return False
+        self.assertEqual(sorted(map(answers, (one, other))), [False, True], self.world.story())
         self.assertEqual(self.kavri.close(), 0, self.world.story())
 
         self.kavri = self.start()
@@ -631,9 +637,9 @@ class ProfileTest(FaultCase):
         self.assertEqual(notices[0][0], "profile")
         self.assertIn(f"its profile folder {self.profile} cannot be written (Permission denied)", notices[0][1])
         self.screenshot("profile-notice.png")
-        # The page goes on with what it can read (the engine opens no database it cannot write); what it
-        # stores now is not kept, and nothing kept before is touched.
-        self.assertEqual(self.run_js("return [document.cookie, localStorage.getItem('kept')]"), ["kept=kept", "kept"])
+        # The page goes on with what the engine can read: the cookies (it opens no site storage that it
+        # cannot write); what the page stores now is not kept, and nothing kept before is touched.
+        self.assertEqual(self.run_js("return document.cookie"), "kept=kept")
         self.run_js("document.cookie = 'kept=new; max-age=86400; path=/'; localStorage.setItem('kept', 'new');")
         self.kavri.process.send_signal(signal.SIGTERM)
         self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
