@@ -1,11 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
-
-#include <fcntl.h>
-
 #include <initializer_list>
-
-#include <unistd.h>
 
 #include "base/end_signal.h"
 

@@ -148,6 +148,12 @@ Result<void> Engine::start() {
   const std::string& name = product_name.empty() ? identifier : product_name;
   g_set_prgname(name.c_str());
   g_set_application_name(name.c_str());
+  if (!gtk_init_check()) {
+    return Error{"cannot open a display"};
+  }
+  if (ended()) {
+    return {};
+  }
   if (!g_application_id_is_valid(identifier.c_str())) {
     return Error{"invalid application identifier \"" + identifier + "\""};
   }
@@ -162,6 +168,9 @@ Result<void> Engine::start() {
     over_ = true;
     return {};
   }
+  // Uniqueness is the profile's, not the application's: a copy on another profile is a process of its own.
+  application_ =
+      GObjectPtr<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   // Without the guard a refused link would reach its server before the window stops it.
   const auto guard = page_guard_folder();
   if (!guard) {
@@ -170,21 +179,11 @@ Result<void> Engine::start() {
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   webkit_web_context_set_web_process_extensions_directory(web_context_.get(), guard.value().c_str());
   // The engine starts its network process with the profile's session: made here, as soon as the profile
-  // is claimed and before the display is opened, the process starts beside GTK's start and the window
-  // being made, not after them. A profile that cannot be had is the first window's to report, which asks
-  // for the session again.
+  // is claimed, the process starts beside the window being made, not after it. A profile that cannot be
+  // had is the first window's to report, which asks for the session again.
   static_cast<void>(network_session());
   register_asset_scheme(state_, web_context_.get());
   use_user_languages(web_context_.get());
-  if (!gtk_init_check()) {
-    return Error{"cannot open a display"};
-  }
-  if (ended()) {
-    return {};
-  }
-  // Uniqueness is the profile's, not the application's: a copy on another profile is a process of its own.
-  application_ =
-      GObjectPtr<GtkApplication>::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
 
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
