@@ -36,6 +36,9 @@ class Observer {
   // is "asked" when the user is shown the question, then "allow" or "block".
   virtual void site_prompt(std::string_view /*kinds*/, std::string_view /*origin*/,
                            std::string_view /*decision*/) {}
+  // The window shows a notice above the page, or takes it away ("unresponsive": text "shown" or "gone");
+  // kind names what it is about.
+  virtual void notice(std::string_view /*kind*/, std::string_view /*text*/) {}
   // The window shows its own view in place of the page.
   virtual void fault(std::string_view /*kind*/, std::string_view /*heading*/, std::string_view /*detail*/) {}
   // This copy handed its start over to the copy that has the profile open ("sent"), opened a window

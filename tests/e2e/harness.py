@@ -588,7 +588,8 @@ class X11:
 class Kavri:
     """One run of kavri-e2e: its event lines (kind, fields...) with their arrival times, and its window."""
 
-    def __init__(self, program, env, cert, stderr_path):
+    def __init__(self, program, env, cert, stderr_path, command=()):
+        """command: what runs the program, e.g. as another user."""
         env = dict(env, KAVRI_TEST_TLS_CERT=cert, KAVRI_TEST_TLS_HOSTS=",".join(HOSTS))
         # A sanitizer build's page guard is instrumented, and the engine's page processes, which load it,
         # are not: they need the sanitizer's runtime loaded ahead of everything else. Only kavri-e2e and
@@ -600,7 +601,7 @@ class Kavri:
         self.stderr_path = stderr_path
         self._stderr = open(stderr_path, "ab")
         self.started = time.monotonic()
-        self.process = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=self._stderr,
+        self.process = subprocess.Popen([*command, program], env=env, stdout=subprocess.PIPE, stderr=self._stderr,
                                         text=True)
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -876,10 +877,12 @@ class World:
         self.desktop = Desktop(os.path.join(self.folder, "user"))
         self.runs = []
 
-    def start_kavri(self, **env):
-        """Starts kavri-e2e on the world's profile; env adds to or overrides its environment."""
+    def start_kavri(self, command=(), cert=None, **env):
+        """Starts kavri-e2e on the world's profile; env adds to or overrides its environment. command runs
+        it (as another user, say), and cert is where that user reads the service's certificate."""
         stderr = os.path.join(self.folder, f"kavri-{len(self.runs) + 1}.stderr")
-        kavri = Kavri(self.program, dict(self.desktop.env(self.proxy.port), **env), self.cert, stderr)
+        kavri = Kavri(self.program, dict(self.desktop.env(self.proxy.port), **env), cert or self.cert, stderr,
+                      command)
         self.runs.append(kavri)
         return kavri
 

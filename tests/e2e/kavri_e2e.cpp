@@ -61,11 +61,9 @@ class LineObserver final : public kavri::shell::EngineObserver {
     emit({"fault", kind, heading, detail});
   }
   void hand_over(std::string_view event) override { emit({"hand-over", event}); }
+  void notice(std::string_view kind, std::string_view text) override { emit({"notice", kind, text}); }
 
   void watch_widget(GtkWidget* widget, std::string_view name) override;
-  void notice(std::string_view kind, bool shown) override {
-    emit({"notice", kind, shown ? "shown" : "gone"});
-  }
 };
 
 // Reported once its place has held for a few frames: a notice that is still being laid out, or one that

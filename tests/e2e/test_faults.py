@@ -3,6 +3,7 @@ desktop session ends, and a second start on the same profile. Each test has its 
 program start, under a small window manager and the suite's own session bus.
 """
 
+import hashlib
 import json
 import os
 import shutil
@@ -294,8 +295,9 @@ class EndTest(FaultCase):
                     if moment == 0:
                         self.assertFalse(os.path.exists(fresh), "the profile was made")
                         self.assertEqual(kavri.events, [], self.world.story())
+        pages = len(self.agent.instances)  # the later moments may have reached the service's page
         self.kavri = self.start()
-        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
         self.assertEqual(self.run_js(self.READ), [json.loads(value)] * 3)
 
 
@@ -342,7 +344,13 @@ class SecondStartTest(FaultCase):
         X11.close_window(windows[0])
         self.assertTrue(wait_until(lambda: len(self.kavri.windows()) == 1, WAIT), self.world.story())
         self.assertIsNone(self.kavri.process.poll())
-        self.assertEqual(self.run_js("return 6 * 7", instance=None), 42)
+        # The closed window's page has gone with it; the other answers.
+        def answers(instance):
+            try:
+                return self.agent.run("return 6 * 7", timeout=15, instance=instance)[1] == 42
+            except TimeoutError:
+                return False
+        self.assertEqual(sorted(map(answers, (one, other))), [False, True], self.world.story())
         self.assertEqual(self.kavri.close(), 0, self.world.story())
 
         self.kavri = self.start()
@@ -378,9 +386,10 @@ class SecondStartTest(FaultCase):
             X11.close_window(max(windows))  # the newer window
             self.assertTrue(wait_until(lambda: len(self.kavri.windows()) == 1, WAIT), self.world.story())
             closed = time.monotonic()
-            # What the closed page had sent arrives within moments; nothing after the survivor's next few ticks.
-            self.assertTrue(wait_until(lambda: len(ticks(survivor, closed)) >= 10, WAIT), self.world.story())
-            after = ticks(survivor, closed)[2].time
+            # The page's process hears of the close a moment later, and what it had sent by then arrives;
+            # nothing after the survivor's next twenty ticks (two seconds, longer on a busy machine).
+            self.assertTrue(wait_until(lambda: len(ticks(survivor, closed)) >= 25, WAIT), self.world.story())
+            after = ticks(survivor, closed)[19].time
             self.assertEqual(ticks(page, after), [], f"window {number}'s page went on\n" + self.world.story())
             if baseline is None:  # once one window has come and gone, the engine is as it stays
                 baseline = len(self.kavri.web_processes()), self.world.proxy.open
@@ -506,6 +515,170 @@ class SecondStartTest(FaultCase):
             self.assertEqual(kavri.events_since(0, "hand-over"), [], self.world.story())
         self.assertTrue(os.path.exists(os.path.join(other, "com.pellora.kavri", "running.lock")))
         self.assertEqual([first.close(), second.close()], [0, 0], self.world.story())
+
+
+def descendants(pid):
+    """The process and every process it started, and they in turn."""
+    found = {pid}
+    for _ in range(4):
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) in found:
+                        found.add(int(entry))
+            except (OSError, ValueError, IndexError):
+                continue
+    return found
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def hashes(folder):
+    """Every file under folder, by its path there, with the SHA-256 of its content."""
+    found = {}
+    for root, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+    return found
+
+
+class ProfileTest(FaultCase):
+    """A profile that cannot be written, cannot be opened, or lies on a full disk. Permissions bind only
+    users other than root, so under root (as CI runs) the program runs as nobody."""
+
+    NOBODY = 65534
+
+    def setUp(self):
+        super().setUp()
+        # Outside the test's own folders, which only their owner may enter.
+        self.home = tempfile.mkdtemp(prefix="kavri-user-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        os.chmod(self.home, 0o755)
+        self.data = os.path.join(self.home, "data")
+        self.profile = os.path.join(self.data, "com.pellora.kavri")
+        for folder in ("data", "cache", "config"):
+            os.makedirs(os.path.join(self.home, folder))
+        self.cert = shutil.copy(self.world.cert, self.home)
+        self.env = {"HOME": self.home, "XDG_DATA_HOME": self.data, "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+                    "XDG_CONFIG_HOME": os.path.join(self.home, "config")}
+        self.command = ()
+        if os.getuid() == 0:
+            if os.environ.get("XAUTHORITY"):
+                self.env["XAUTHORITY"] = shutil.copy(os.environ["XAUTHORITY"], self.home)
+            # The test's session bus is root's; the engine's sandbox needs user namespaces, which the
+            # test machines give root only.
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.home, "no-bus")
+            self.env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
+            self.command = ("setpriv", f"--reuid={self.NOBODY}", f"--regid={self.NOBODY}", "--clear-groups")
+            self.own(self.home)
+
+    def own(self, folder):
+        if os.getuid() == 0:
+            for root, folders, files in os.walk(folder):
+                for name in (root, *(os.path.join(root, n) for n in folders + files)):
+                    os.chown(name, self.NOBODY, self.NOBODY)
+
+    def start(self, **env):
+        return self.world.start_kavri(self.command, self.cert, **self.env, **env)
+
+    def store(self, value):
+        """A run that stores value in a cookie, local storage and a database, and ends with all its
+        processes: the engine's network process writes the last of it after the program has ended."""
+        self.kavri = self.start()
+        pages = len(self.agent.instances)
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
+        self.run_js(EndTest.STORE % {"value": json.dumps(value)})
+        processes = descendants(self.kavri.process.pid)
+        self.kavri.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
+        self.assertTrue(wait_until(lambda: not any(map(running, processes)), WAIT), "the engine's processes stay")
+
+    def read(self):
+        self.kavri = self.start()
+        pages = len(self.agent.instances)
+        self.assertIsNotNone(self.agent.wait_instance(pages + 1, WAIT), self.world.story())
+        return self.run_js(EndTest.READ)
+
+    def dialog_ends_the_start(self, text):
+        """The start shows a dialog with text and nothing else; its OK ends the program, by the fatal report."""
+        kavri = self.start()
+        dialog = wait_until(kavri.windows, WAIT, step=0.2)
+        self.assertTrue(dialog, "no dialog\n" + self.world.story())
+        self.assertEqual(kavri.window_titles(), ["Kavri"])
+        shown = subprocess.run(["xdotool", "getwindowname", str(dialog[0])], capture_output=True, text=True)
+        self.assertEqual(shown.stdout.strip(), "Kavri")
+        xdotool("windowactivate", "--sync", str(dialog[0]))
+        xdotool("key", "Return")
+        self.assertEqual(self.exit_status(kavri), -signal.SIGABRT, self.world.story())
+        with open(kavri.stderr_path) as f:
+            self.assertIn(text, f.read())
+        self.assertEqual(kavri.events, [], "the start went on to a window")
+
+    def test_a_profile_that_cannot_be_written_is_named_once_and_left_as_it_was(self):
+        self.store("kept")
+        before = hashes(self.profile)
+        modes = {}
+        for root, folders, files in os.walk(self.profile):
+            for name in (root, *(os.path.join(root, n) for n in files)):
+                modes[name] = os.stat(name).st_mode
+                os.chmod(name, modes[name] & ~0o222)
+        self.kavri = self.start()
+        self.assertIsNotNone(self.agent.wait_instance(2, WAIT), self.world.story())
+        notices = self.kavri.events_since(0, "notice")
+        self.assertEqual(len(notices), 1, self.world.story())
+        self.assertEqual(notices[0][0], "profile")
+        self.assertIn(f"its profile folder {self.profile} cannot be written (Permission denied)", notices[0][1])
+        self.screenshot("profile-notice.png")
+        # The page goes on with what the engine can read: the cookies (it opens no site storage that it
+        # cannot write); what the page stores now is not kept, and nothing kept before is touched.
+        self.assertEqual(self.run_js("return document.cookie"), "kept=kept")
+        self.run_js("document.cookie = 'kept=new; max-age=86400; path=/'; localStorage.setItem('kept', 'new');")
+        self.kavri.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.exit_status(self.kavri), 0, self.world.story())
+        after = hashes(self.profile)
+        self.assertEqual({k: v for k, v in after.items() if before.get(k) != v}, {})
+        self.assertEqual(after, before)
+        for name, mode in modes.items():
+            os.chmod(name, mode)
+        self.assertEqual(self.read(), ["kept"] * 3)
+
+    def test_a_profile_that_cannot_be_opened_is_named_in_a_dialog_and_left_as_it_was(self):
+        self.store("kept")
+        before = hashes(self.profile)
+        os.chmod(self.profile, 0)
+        self.dialog_ends_the_start(f"cannot open the profile's lock file {self.profile}/running.lock: Permission denied")
+        self.assertEqual(hashes(self.profile), before)
+        os.chmod(self.profile, 0o700)
+        self.assertEqual(self.read(), ["kept"] * 3)
+
+    def test_a_full_disk_is_refused_and_loses_nothing(self):
+        if os.getuid() != 0:
+            self.skipTest("mounting a small filesystem needs root")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m,mode=0755", "tmpfs", self.data], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", self.data])
+        self.own(self.data)
+        self.store("kept")
+        before = hashes(self.profile)
+        filler = os.path.join(self.data, "filler")
+        with open(filler, "wb") as f:
+            try:
+                while True:
+                    f.write(b"\0" * 65536)
+                    f.flush()
+            except OSError:
+                pass
+        self.dialog_ends_the_start(f"cannot open the profile in {self.profile}: its disk is full")
+        self.assertEqual(hashes(self.profile), before)
+        os.remove(filler)
+        self.assertEqual(self.read(), ["kept"] * 3)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 """End-to-end tests of the start-ups that cannot go on: the program writes its one fatal report to standard
-error and aborts, and no window opens."""
+error and aborts, and no window of its own opens; where there is a display, a dialog first says why."""
 
 import os
 import re
@@ -8,28 +8,42 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import artefact_folder
+from harness import artefact_folder, wait_until
 
 PROGRAM = os.environ["KAVRI_E2E_PROGRAM"]
 
 
 def start(env, timeout=60):
-    """Runs the program to its end; returns its exit status, its observer's events and standard error."""
-    done = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=timeout)
-    return done.returncode, done.stdout, done.stderr
+    """Runs the program to its end; returns its exit status, its observer's events, standard error and the
+    titles of the windows it showed. A window there is the dialog that says why the start goes no further:
+    it is ended as the end of the session ends it."""
+    with subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as process:
+        def shown():
+            found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(process.pid)],
+                                   capture_output=True, text=True).stdout.split()
+            return [subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
+                    for w in found]
+        titles = wait_until(lambda: shown() or process.poll() is not None, timeout, step=0.1)
+        titles = titles if isinstance(titles, list) else []
+        if titles:
+            process.send_signal(signal.SIGTERM)
+        stdout, stderr = process.communicate(timeout=timeout)
+        return process.returncode, stdout, stderr, titles
 
 
 class FatalStartTest(unittest.TestCase):
     def assert_fatal(self, status, stderr, source, message):
         self.assertEqual(status, -signal.SIGABRT, f"not aborted; stderr:\n{stderr}")
-        # The whole of standard error is the report: the thread, where the program gave up, and why.
-        self.assertRegex(stderr, "^fatal error in thread 'main' at " + re.escape(source) + r":\d+:\n" +
+        # The report ends standard error: the thread, where the program gave up, and why. Before it, GTK may
+        # have had its say about the dialog.
+        self.assertRegex(stderr, "(^|\n)fatal error in thread 'main' at " + re.escape(source) + r":\d+:\n" +
                          re.escape(message) + "\n$")
+        self.assertEqual(stderr.count("fatal error"), 1, stderr)
 
     def test_a_display_that_cannot_be_opened(self):
         env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["DISPLAY"] = ":99999"  # no such server
-        status, _, stderr = start(env)
+        status, _, stderr, _ = start(env)
         self.assert_fatal(status, stderr, "app/src/program.cpp", "error while running Kavri: cannot open a display")
 
     def test_a_profile_folder_that_cannot_be_made(self):
@@ -39,7 +53,8 @@ class FatalStartTest(unittest.TestCase):
             f.write("a file where the profile's parent should be\n")
         data = os.path.join(blocker, "data")
         env = dict(os.environ, HOME=folder, XDG_DATA_HOME=data, XDG_CACHE_HOME=os.path.join(folder, "cache"))
-        status, _, stderr = start(env)
+        status, _, stderr, dialogs = start(env)
+        self.assertEqual(dialogs, ["Kavri"], "no dialog said why the program ends")
         self.assert_fatal(status, stderr, "app/shell/app.cpp",
                           "Failed to setup app: error encountered during setup hook: cannot create the folder "
                           f"{data}/com.pellora.kavri: Not a directory")
@@ -64,7 +79,8 @@ class FatalStartTest(unittest.TestCase):
                 make(lock)
                 env = dict(os.environ, HOME=folder, XDG_DATA_HOME=os.path.join(folder, "data"),
                            XDG_CACHE_HOME=os.path.join(folder, "cache"))
-                status, events, stderr = start(env)
+                status, events, stderr, dialogs = start(env)
+                self.assertEqual(dialogs, ["Kavri"], "no dialog said why the program ends")
                 self.assert_fatal(status, stderr, "app/src/program.cpp", "error while running Kavri: cannot open "
                                   f"the profile's lock file {lock}: {reason}")
                 self.assertEqual(events, "", "the program went on to a window")

@@ -1,9 +1,13 @@
 #include "shell/gtk/engine.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +17,7 @@
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/features/site_prompt.h"
 #include "shell/gtk/languages.h"
+#include "shell/gtk/message.h"
 #include "shell/gtk/page_guard.h"
 #include "shell/gtk/render_path.h"
 #include "shell/gtk/window.h"
@@ -49,6 +54,41 @@ Result<std::string> make_folder(std::string path) {
     return Error{"cannot create the folder " + path + ": " + g_strerror(errno)};
   }
   return path;
+}
+
+// Below this much free space the profile is not opened: the engine takes a write that fails for a broken
+// file, and deletes what it had kept in it.
+constexpr std::uint64_t kLeastFreeBytes = std::uint64_t{8} * 1024 * 1024;
+
+Result<void> check_space(const std::string& folder) {
+  struct statvfs disk = {};
+  if (statvfs(folder.c_str(), &disk) != 0) {
+    return {};  // the engine's own errors tell the rest
+  }
+  const std::uint64_t free = std::uint64_t{disk.f_bavail} * disk.f_frsize;
+  if (free >= kLeastFreeBytes) {
+    return {};
+  }
+  return Error{"cannot open the profile in " + folder + ": its disk is full (" + std::to_string(free / 1024) +
+               " KiB free)"};
+}
+
+// Why the folder cannot be written, or nothing when it can: a file of its own, made and removed at once.
+std::string why_unwritable(const std::string& folder) {
+  const GText probe(g_build_filename(folder.c_str(), ".write-probe-XXXXXX", nullptr));
+  const int fd = g_mkstemp_full(probe.get(), O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return g_strerror(errno);
+  }
+  close(fd);
+  g_unlink(probe.get());
+  return {};
+}
+
+// The user learns why the program ends, not only a terminal, and that the profile is as it was.
+void tell_cannot_open(const Error& error) {
+  tell_and_wait("Kavri cannot open its profile",
+                "Kavri " + error.message + ". Nothing in the profile has been changed.");
 }
 
 // Every download belongs to the window whose page started it; one without a window is not kept, nor is
@@ -121,6 +161,7 @@ Result<void> Engine::start() {
   const auto claimed =
       profile_.claim(identifier, profile_folder_, [this] { return state_.open_another_window(); });
   if (!claimed) {
+    tell_cannot_open(claimed.error());
     return claimed.error();
   }
   if (!claimed.value() || ended()) {
@@ -166,6 +207,9 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   if (!data) {
     return data.error();
   }
+  if (auto space = check_space(data.value()); !space) {
+    return space.error();
+  }
   auto cache = make_folder(folder_of(g_get_user_cache_dir(), state_.context.config.identity.identifier));
   if (!cache) {
     return cache.error();
@@ -180,6 +224,13 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   webkit_cookie_manager_set_persistent_storage(
       webkit_network_session_get_cookie_manager(network_session_.get()), cookies.get(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  if (const std::string why = why_unwritable(data.value()); !why.empty()) {
+    profile_notice_ =
+        "Kavri cannot keep what the service stores on this computer, such as your sign-in and "
+        "your settings: its profile folder " +
+        data.value() + " cannot be written (" + why +
+        "). They last until Kavri closes; what it kept before is untouched.";
+  }
   session_signals_.emplace_back(network_session_.get(), "download-started", G_CALLBACK(on_download_started),
                                 nullptr);
   // The file keeps the name it has always had: the answers users gave are in it.
@@ -189,7 +240,12 @@ Result<WebKitNetworkSession*> Engine::network_session() {
   return network_session_.get();
 }
 
+// The first window finds a profile that cannot be had, and the program ends for it.
 Result<std::unique_ptr<shell::Window>> Engine::open_window(WindowDescription description, StartPage start) {
+  if (auto session = network_session(); !session) {
+    tell_cannot_open(session.error());
+    return session.error();
+  }
   return Window::open(state_, *this, std::move(description), std::move(start));
 }
 

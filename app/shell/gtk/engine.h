@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -39,6 +40,9 @@ class Engine final : public shell::Engine {
   WebKitWebContext* web_context() const { return web_context_.get(); }
   // The profile, made at the start; fails when its folders cannot be made.
   Result<WebKitNetworkSession*> network_session();
+  // Why the profile cannot keep what pages store, for the first window to show; empty when it can, and
+  // once taken.
+  std::string take_profile_notice() { return std::exchange(profile_notice_, {}); }
   // The profile's file of what the user let each site do; known once the network session is made.
   const std::string& site_decisions_path() const { return site_decisions_path_; }
   // Spelling is for the pages that people type in, not for the program's own start page: a window turns
@@ -64,6 +68,7 @@ class Engine final : public shell::Engine {
   GObjectPtr<WebKitNetworkSession> network_session_;
   std::vector<SignalConnection> session_signals_;  // undone before the session goes
   std::string site_decisions_path_;
+  std::string profile_notice_;
   bool checks_spelling_ = false;
   std::unique_ptr<DarkMode> dark_mode_;
 };

@@ -15,8 +15,6 @@ class EngineObserver : public Observer {
  public:
   // A widget that a user may click, under a name of its own.
   virtual void watch_widget(GtkWidget* /*widget*/, std::string_view /*name*/) {}
-  // A notice of the window's over the page ("unresponsive"), shown or taken away.
-  virtual void notice(std::string_view /*kind*/, bool /*shown*/) {}
 };
 
 }  // namespace kavri::shell

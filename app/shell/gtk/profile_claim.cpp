@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <glib/gstdio.h>
-#include <gtk/gtk.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "base/end_signal.h"
+#include "shell/gtk/message.h"
 
 namespace kavri::shell::gtk {
 namespace {
@@ -54,22 +54,9 @@ GDBusConnection* session_bus() {
 
 // The start that cannot hand over takes no chance with the data: it says why it ends, and ends, once the
 // dialog is answered or the session ends.
-void tell(const char* heading, const char* advice, const std::string& detail) {
-  std::fprintf(stderr, "%s: %s.\n", heading, detail.c_str());
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", heading);
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", advice);
-  gtk_window_set_title(GTK_WINDOW(dialog), "Kavri");
-  bool answered = false;
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int, gpointer done) noexcept {
-                     *static_cast<bool*>(done) = true;
-                   }),
-                   &answered);
-  gtk_window_present(GTK_WINDOW(dialog));
-  while (!answered && !end_signalled()) {
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  gtk_window_destroy(GTK_WINDOW(dialog));
+void tell(const std::string& heading, const std::string& advice, const std::string& detail) {
+  std::fprintf(stderr, "%s: %s.\n", heading.c_str(), detail.c_str());
+  tell_and_wait(heading, advice);
 }
 
 }  // namespace
@@ -138,9 +125,14 @@ Result<bool> ProfileClaim::lock(const std::string& folder) {
     return true;
   }
   const GText path(g_build_filename(folder.c_str(), "running.lock", nullptr));
-  const int fd = open(path.get(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = open(path.get(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int failure = errno;
+  if (fd < 0 && (failure == EACCES || failure == EROFS)) {
+    // A profile that cannot be written is still claimed, by its lock file as it is; the window tells
+    // the user that it cannot keep anything new.
+    fd = open(path.get(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd < 0) {
-    const int failure = errno;
     return Error{"cannot open the profile's lock file " + std::string(path.get()) + ": " +
                  g_strerror(failure)};
   }

@@ -1,10 +1,12 @@
 #include "shell/gtk/window.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/fatal.h"
+#include "shell/gtk/accessible.h"
 #include "shell/gtk/features/print.h"
 #include "shell/gtk/features/shortcuts.h"
 #include "shell/gtk/inner_size.h"
@@ -14,6 +16,33 @@ namespace {
 
 // Where a web view keeps the window it belongs to.
 constexpr char kWindowKey[] = "kavri-window";
+
+// A notice over the top of the page, until the user closes it: an alert, which a screen reader says at once.
+GtkWidget* notice(const std::string& text) {
+  GtkWidget* bar = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing",
+                                           6, "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr));
+  gtk_widget_add_css_class(bar, "app-notification");
+  gtk_widget_set_halign(bar, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(bar, GTK_ALIGN_START);
+  gtk_widget_set_margin_top(bar, 12);
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 80);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_box_append(GTK_BOX(bar), label);
+  GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic");
+  gtk_widget_set_tooltip_text(close, "Close");
+  name_for_assistive_technology(close, "Close notice");
+  gtk_widget_set_valign(close, GTK_ALIGN_CENTER);
+  gtk_widget_add_css_class(close, "flat");
+  g_signal_connect_swapped(
+      close, "clicked", G_CALLBACK(+[](GtkWidget* shown) noexcept { gtk_widget_set_visible(shown, FALSE); }),
+      bar);
+  gtk_box_append(GTK_BOX(bar), close);
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY, label, nullptr,
+                                 -1);
+  return bar;
+}
 
 }  // namespace
 
@@ -69,6 +98,11 @@ Window::Window(App::State& state, Engine& engine, WebKitNetworkSession* session,
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), downloads_->notices());
   unresponsive_page_ = std::make_unique<UnresponsivePage>(view, observer_);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), unresponsive_page_->notice());
+  // Told once, in the first window: the profile keeps nothing new.
+  if (const std::string profile = engine.take_profile_notice(); !profile.empty()) {
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), notice(profile));
+    observer_.notice("profile", profile);
+  }
   gtk_window_set_child(window_, overlay);
   set_inner_size(window_, overlay, static_cast<int>(description.inner_size.width),
                  static_cast<int>(description.inner_size.height));

@@ -6,14 +6,13 @@ namespace kavri::shell::gtk {
 
 LeaveQuestion::LeaveQuestion(GtkWindow* window, WebKitWebView* view, EngineObserver& observer)
     : window_(window), view_(view), observer_(observer) {
-  // Not held: the window is GTK's until it is destroyed.
-  g_signal_connect(window_, "close-request", G_CALLBACK(on_close_request), this);
+  close_request_ = g_signal_connect(window_, "close-request", G_CALLBACK(on_close_request), this);
   signals_.emplace_back(view_, "close", G_CALLBACK(on_page_closed), this);
   signals_.emplace_back(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
 }
 
 LeaveQuestion::~LeaveQuestion() {
-  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handler_disconnect(window_, close_request_);
   signals_.clear();
   if (close_source_ != 0) {
     g_source_remove(close_source_);

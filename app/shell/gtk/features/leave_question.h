@@ -41,6 +41,8 @@ class LeaveQuestion {
   guint close_source_ = 0;
   WebKitScriptDialog* question_ = nullptr;  // held until answered
   GObjectPtr<GtkWindow> dialog_;
+  // Not a SignalConnection: a reference of ours would keep the window, and all it holds, after its close.
+  gulong close_request_ = 0;
   std::vector<SignalConnection> signals_;
 };
 

@@ -52,13 +52,13 @@ void UnresponsivePage::show() {
   const char* uri = webkit_web_view_get_uri(view_);
   uri_ = uri == nullptr ? "" : uri;
   gtk_widget_set_visible(notice_.get(), TRUE);
-  observer_.notice("unresponsive", true);
+  observer_.notice("unresponsive", "shown");
 }
 
 void UnresponsivePage::hide() {
   if (gtk_widget_get_visible(notice_.get())) {
     gtk_widget_set_visible(notice_.get(), FALSE);
-    observer_.notice("unresponsive", false);
+    observer_.notice("unresponsive", "gone");
   }
 }
 
