@@ -4,10 +4,10 @@
 // script reads the document's origin itself, so a page cannot pass off another one.
 #pragma once
 
+#include <webkit/webkit.h>
+
 #include <functional>
 #include <optional>
-
-#include <webkit/webkit.h>
 
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"

@@ -3,9 +3,9 @@
 // same while the view is up. What it stands for and when is Recovery's.
 #pragma once
 
-#include <functional>
-
 #include <gtk/gtk.h>
+
+#include <functional>
 
 #include "shell/gtk/fault.h"
 #include "shell/gtk/gobject_ptr.h"

@@ -2,10 +2,10 @@
 // default locale of Intl) and what spelling in editable fields checks against.
 #pragma once
 
+#include <webkit/webkit.h>
+
 #include <string>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 namespace kavri::shell::gtk {
 

@@ -5,12 +5,12 @@
 // document request before it is sent.
 #pragma once
 
+#include <webkit/webkit.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/navigation_phases.h"

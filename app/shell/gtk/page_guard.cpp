@@ -6,12 +6,11 @@
 #include "shell/gtk/page_guard.h"
 
 #include <gmodule.h>
+#include <webkit/webkit-web-process-extension.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <webkit/webkit-web-process-extension.h>
 
 #include "url/url.h"
 

@@ -5,10 +5,9 @@
 // that opens another window in the copy that runs.
 #pragma once
 
-#include <functional>
-
 #include <gio/gio.h>
 
+#include <functional>
 #include <string>
 
 #include "base/result.h"

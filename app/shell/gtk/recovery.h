@@ -5,12 +5,12 @@
 // takes the view away. Nothing reloads by itself.
 #pragma once
 
+#include <webkit/webkit.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "shell/gtk/fault.h"
 #include "shell/gtk/fault_view.h"

@@ -2,12 +2,12 @@
 // wrong.
 #pragma once
 
+#include <webkit/webkit.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "shell/app_state.h"
 #include "shell/gtk/bridge.h"

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/observer.h"

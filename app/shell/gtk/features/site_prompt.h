@@ -4,12 +4,11 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <webkit/webkit.h>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/observer.h"
