@@ -179,6 +179,17 @@ ComPtr<I> make_handler(F f) {
   return ComPtr<I>::adopt(new Callback<I, F, Args...>(std::move(f)));
 }
 
+// The text of the exception being handled, after `what` went wrong: for a handler's catch block.
+inline std::string failure(const std::string& what) {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return what + ": " + error.what();
+  } catch (...) {
+    return what;
+  }
+}
+
 // The error of an event handler that the engine would not take.
 inline Error handler_failure(const char* event, HRESULT result) {
   return Error{std::string("cannot add the web view's ") + event +

@@ -14,17 +14,6 @@ namespace {
 // A browser process that fails again this soon after the last recovery is not recovered from again.
 constexpr ULONGLONG kRecoveryInterval = ULONGLONG{60} * 1000;
 
-// The text of the exception being handled, after `what` went wrong.
-std::string failure(const std::string& what) {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    return what + ": " + error.what();
-  } catch (...) {
-    return what;
-  }
-}
-
 // The browser process's end as the engine reports it, for the fatal report.
 std::string cause_of(ICoreWebView2ProcessFailedEventArgs* args) {
   const auto details =

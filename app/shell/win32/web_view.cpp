@@ -61,17 +61,6 @@ const Error* error_of(const Result<T>& result) {
   return result ? nullptr : &result.error();
 }
 
-// The text of the exception being handled, after `what` went wrong.
-std::string failure(const std::string& what) {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    return what + ": " + error.what();
-  } catch (...) {
-    return what;
-  }
-}
-
 }  // namespace
 
 WebView::WebView(App::State& state, Engine& engine, Host& host, WindowDescription description,
