@@ -18,8 +18,8 @@
 #include "shell/win32/engine.h"
 #include "shell/win32/lifetime.h"
 #include "shell/win32/navigation_gate.h"
-#include "shell/win32/not_responding.h"
 #include "shell/win32/recovery.h"
+#include "shell/win32/unresponsive_page.h"
 
 namespace kavri::shell::win32 {
 
@@ -87,7 +87,7 @@ class WebView final : private Recovery::View {
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<AssetScheme> asset_scheme_;
   Recovery recovery_;
-  NotRespondingNotice notice_{[this] { reload(); }};
+  UnresponsivePage notice_{[this] { reload(); }};
   // A script sent to a page that does not answer, whose completion says it answers again.
   bool probing_ = false;
   // The completion of a web view being made, until it is called.

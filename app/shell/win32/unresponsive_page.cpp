@@ -1,4 +1,4 @@
-#include "shell/win32/not_responding.h"
+#include "shell/win32/unresponsive_page.h"
 
 #include <string>
 #include <utility>
@@ -44,17 +44,17 @@ HWND child(const wchar_t* kind, const wchar_t* text, DWORD style, RECT place, HW
 
 }  // namespace
 
-NotRespondingNotice::~NotRespondingNotice() {
+UnresponsivePage::~UnresponsivePage() {
   if (window_) {
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
   }
 }
 
-void NotRespondingNotice::show(HWND owner) {
+void UnresponsivePage::show(HWND owner) {
   if (window_ || (waited_at_ && GetTickCount64() - *waited_at_ < kWaitTime) || IsWindow(owner) == FALSE) {
     return;
   }
-  register_notice_class(&NotRespondingNotice::procedure);
+  register_notice_class(&UnresponsivePage::procedure);
   const UINT dpi = dpi_of(owner);
   constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   const SIZE outer = outer_size(scale(400, dpi), scale(128, dpi), kStyle, 0, dpi);
@@ -79,9 +79,9 @@ void NotRespondingNotice::show(HWND owner) {
   ShowWindow(window_.get(), SW_SHOWNORMAL);
 }
 
-void NotRespondingNotice::hide() { window_.reset(); }
+void UnresponsivePage::hide() { window_.reset(); }
 
-void NotRespondingNotice::chosen(WORD button) {
+void UnresponsivePage::chosen(WORD button) {
   hide();
   if (button == kReload) {
     reload_();
@@ -91,10 +91,10 @@ void NotRespondingNotice::chosen(WORD button) {
 }
 
 // A choice that fails leaves the page as it was: the program does not go on from a state nothing knows.
-LRESULT CALLBACK NotRespondingNotice::procedure(HWND window, UINT message, WPARAM wparam,
-                                                LPARAM lparam) noexcept {
+LRESULT CALLBACK UnresponsivePage::procedure(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam) noexcept {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the window's user data holds the notice's address.
-  auto* self = reinterpret_cast<NotRespondingNotice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<UnresponsivePage*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) {
     return DefWindowProcW(window, message, wparam, lparam);
   }

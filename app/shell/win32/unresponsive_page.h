@@ -12,13 +12,13 @@
 
 namespace kavri::shell::win32 {
 
-class NotRespondingNotice {
+class UnresponsivePage {
  public:
   // `reload` runs when the user chooses Reload.
-  explicit NotRespondingNotice(std::function<void()> reload) : reload_(std::move(reload)) {}
-  NotRespondingNotice(const NotRespondingNotice&) = delete;
-  NotRespondingNotice& operator=(const NotRespondingNotice&) = delete;
-  ~NotRespondingNotice();
+  explicit UnresponsivePage(std::function<void()> reload) : reload_(std::move(reload)) {}
+  UnresponsivePage(const UnresponsivePage&) = delete;
+  UnresponsivePage& operator=(const UnresponsivePage&) = delete;
+  ~UnresponsivePage();
 
   // Shows the notice over `owner`, unless it is up already or the user chose to wait a short while ago.
   void show(HWND owner);
