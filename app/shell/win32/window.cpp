@@ -165,6 +165,9 @@ LRESULT Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       set_icons(HIWORD(wparam));
       return 0;
     }
+    case WM_CLOSE:
+      // A page with unsaved changes is asked first; the window is closed again once the page has gone.
+      return web_view_.may_close() ? DefWindowProcW(window_.get(), message, wparam, lparam) : 0;
     case WM_ENDSESSION:
       // The session ends: so does the program, at once and normally, every window closed as the user
       // closes one. Nothing of this object is touched after the call.
