@@ -9,6 +9,7 @@
 #include "base/text_win32.h"
 #include "context/window_icon_win32.h"
 #include "shell/win32/dpi.h"
+#include "shell/win32/window_class.h"
 
 namespace kavri::shell::win32 {
 namespace {
@@ -16,23 +17,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"KavriWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
-
-void register_window_class(WNDPROC procedure) {
-  static const bool kRegistered = [procedure] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // Until the web view is there, the window shows the system's window colour.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system takes a colour index, plus one, as a brush.
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kWindowClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)kRegistered;
-}
 
 }  // namespace
 
@@ -84,7 +68,8 @@ Window::~Window() {
 }
 
 Result<void> Window::create() {
-  register_window_class(&Window::procedure);
+  // Until the web view is there, the window shows the system's window colour.
+  register_window_class(kWindowClass, &Window::procedure, COLOR_WINDOW, CS_HREDRAW | CS_VREDRAW);
   window_.reset(CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
                                 nullptr));
