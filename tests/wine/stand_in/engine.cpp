@@ -933,6 +933,9 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
       self->complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, true);
     });
   }
+  void report_page() const {
+    journal("page " + quote(document_) + " asks-before-leaving=" + flag(asks_before_leaving_));
+  }
   void asks_before_leaving() {
     if (closed_ || document_.empty()) return;
     asks_before_leaving_ = true;
@@ -1476,6 +1479,13 @@ void Engine::reload() {
 }
 void Engine::asks_before_leaving() {
   if (view_ != nullptr) web_view()->asks_before_leaving();
+}
+void Engine::report_page() const {
+  if (view_ == nullptr) {
+    journal("page none");
+    return;
+  }
+  web_view()->report_page();
 }
 void Engine::render_process_fails() {
   if (view_ != nullptr) web_view()->process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);

@@ -72,6 +72,7 @@ class Engine {
   void message(const std::string& source, const std::string& json, bool top_level);
   void reload();
   void asks_before_leaving();
+  void report_page() const;
   void render_process_fails();
   void frame_render_process_fails();
   void gpu_process_fails();

@@ -44,6 +44,7 @@
 //   resize <w> <h> | move <x> <y> | minimise | restore
 //   dpi-change <dpi> <left> <top> <right> <bottom>   WM_DPICHANGED with that suggested rectangle
 //   report-window                      the window's sizes and the controller's state to the journal
+//   report-page                        the current document, and whether it asks before it goes
 //   notice                             the windows the window owns, with their text and buttons, and
 //                                      whether the window itself takes input
 //   press <label>                      the button of that label in a window the window owns
@@ -347,6 +348,8 @@ void Engine::run_step(std::size_t at) {
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
   } else if (word == "report-window") {
     report_window(window);
+  } else if (word == "report-page") {
+    report_page();
   } else if (word == "notice") {
     report_owned(window);
   } else if (word == "press") {
