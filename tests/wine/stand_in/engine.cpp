@@ -881,7 +881,9 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
   // default, TRUE, the engine renders its own dialog for the beforeunload event. The HTML Standard's
   // navigate checks whether unloading is canceled, by that question, before the document is left; a
   // navigation the user does not confirm does not happen. Where NavigationStarting comes against the
-  // question the reference does not say: the scenario picks.
+  // question the reference does not say; the engine's makers have answered that the page's
+  // onbeforeunload runs before NavigationStarting "is the expected behavior" (WebView2Feedback issue
+  // 635). That order is the stand-in's own; the scenario can swap them.
   void navigate(const std::string& uri, const std::vector<std::string>& redirects, bool user) {
     if (closed_) return;
     if (leave_dialog_ != nullptr) {
