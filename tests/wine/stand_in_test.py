@@ -125,12 +125,13 @@ def row(label, steps, expect, handed=()):
     return dict(label=label, steps=list(steps), expect=list(expect), handed=list(handed))
 
 
-def table(name, rows, bounded=True, **kwargs):
-    """One case whose rows run one after another in one program. Each row's `expect` is matched in order
-    from the journal line of its first step on, up to the next row's first step when `bounded` (the
-    engine answers each of its steps before the next one starts), and a row that fails is reported by
-    its label. What the rows hand off is compared as a multiset: the handlers are separate processes."""
-    case(name, [step for r in rows for step in r["steps"]], handed=[h for r in rows for h in r["handed"]],
+def table(name, rows, bounded=True, directives=(), **kwargs):
+    """One case whose rows run one after another in one program, after the scenario's `directives`. Each
+    row's `expect` is matched in order from the journal line of its first step on, up to the next row's
+    first step when `bounded` (the engine answers each of its steps before the next one starts), and a
+    row that fails is reported by its label. What the rows hand off is compared as a multiset: the handlers are separate processes."""
+    case(name, list(directives) + [step for r in rows for step in r["steps"]],
+         handed=[h for r in rows for h in r["handed"]],
          unordered=True, rows=rows, bounded=bounded, **kwargs)
 
 
@@ -475,6 +476,47 @@ table("page not responding: the notice, Wait, Reload through the gate, and a pag
        row("Wait: the notice goes, and does not come back at once though the page still hangs",
            ["renderer-hangs", "wait 2500", "press Wait", "wait 2500", "notice"],
            ["raise ProcessFailedArgs#* kind=2", "step press Wait", "raise ProcessFailedArgs#* kind=2", "notice none"])])
+
+# Closing the window while the page holds unsaved changes: the page is left for an empty one first, so
+# that the engine asks the page's question in its own dialog. Cancel keeps the window and its page, and a
+# later close asks again; Leave closes the window, and the program ends with status 0. The reference does
+# not say whether NavigationStarting comes before or after the question: both orders are tried.
+LEAVE_DIALOG = 'notice "beforeunload" text="the engine\'s own question" buttons="Leave,Cancel" owner-enabled=1'
+STARTED = ['raise NavigationStartingArgs#* "about:blank" *', "answer NavigationStartingArgs#* cancel=0"]
+for order, directive, before, after, stayed in [
+        ("the question before NavigationStarting", [], [], STARTED, []),
+        ("the question after NavigationStarting", ["unload-after-starting"], STARTED, [],
+         ["raise NavigationCompletedArgs#* success=0 status=OPERATION_CANCELED"])]:
+    table(f"closing with unsaved changes, {order}: Cancel stays, a later close asks again, Leave ends",
+          [row("a page of the service, with unsaved changes",
+               [f"navigate https://{SERVICE}/home", "settle", "asks-before-leaving"],
+               [f'document "https://{SERVICE}/home" *', f'asks-before-leaving "https://{SERVICE}/home"']),
+           row("the user closes: the engine asks; Cancel keeps the window and its page",
+               ["close", "settle", "notice", "press Cancel", "settle", "report-window"],
+               ['WebView#1.Navigate "about:blank"', *before, f'leave-dialog "https://{SERVICE}/home"',
+                LEAVE_DIALOG, "leave-dialog answered Cancel", *stayed, "window dpi=*"]),
+           row("the user closes again: asked again; Leave closes the window",
+               ["close", "settle", "press Leave"],
+               ['WebView#1.Navigate "about:blank"', *before, f'leave-dialog "https://{SERVICE}/home"',
+                "leave-dialog answered Leave", *after, 'document "about:blank" *',
+                "raise NavigationCompletedArgs#* success=1 *", "Controller#1.Close"])],
+          directives=directive, close=False)
+
+case("closing: a service page that asks nothing goes at once, once left; the launcher is not even left",
+     [f"navigate https://{SERVICE}/home", "settle", "close"],
+     ['WebView#1.Navigate "about:blank"', 'raise NavigationStartingArgs#* "about:blank" *',
+      "answer NavigationStartingArgs#* cancel=0", "raise NavigationCompletedArgs#* success=1 *",
+      "Controller#1.Close"], close=False, absent=["leave-dialog"])
+case("closing on the launcher: nothing to ask, the window goes at once", [],
+     ["Controller#1.Close"], absent=['WebView#1.Navigate "about:blank"'])
+case("the end of the session does not wait for the page's question",
+     [f"navigate https://{SERVICE}/home", "settle", "asks-before-leaving", "end-session"],
+     [f'asks-before-leaving "https://{SERVICE}/home"', "step end-session", "Controller#1.Close"], close=False,
+     absent=["leave-dialog", 'WebView#1.Navigate "about:blank"'])
+case("a page that does not answer cannot ask: closing does not wait for it",
+     [f"navigate https://{SERVICE}/home", "settle", "asks-before-leaving", "renderer-hangs", "wait 2500", "close"],
+     ["raise ProcessFailedArgs#* kind=2", "step close", "Controller#1.Close"], close=False,
+     absent=["leave-dialog", 'WebView#1.Navigate "about:blank"'])
 
 # Registration: a handler or filter that the engine does not take ends the program before anything
 # loads, never a window without its guard.

@@ -1,5 +1,7 @@
 #include "shell/win32/navigation_gate.h"
 
+#include <string>
+
 #include "base/text_win32.h"
 #include "shell/navigation_decision.h"
 
@@ -14,8 +16,13 @@ Result<void> NavigationGate::attach() {
             bool allowed = false;
             try {
               CoString uri;
-              allowed = SUCCEEDED(args->get_Uri(uri.put())) && uri.get() != nullptr &&
-                        decide(to_utf8(uri.str()), on_navigation_).verdict == Verdict::kAllow;
+              UINT64 id = 0;
+              if (SUCCEEDED(args->get_Uri(uri.put())) && uri.get() != nullptr &&
+                  SUCCEEDED(args->get_NavigationId(&id))) {
+                const std::string target = to_utf8(uri.str());
+                allowed = leave_.is_leaving(target, id) ||
+                          decide(target, on_navigation_).verdict == Verdict::kAllow;
+              }
             } catch (...) {
               allowed = false;
             }

@@ -8,14 +8,17 @@
 #include "base/result.h"
 #include "shell/shell.h"
 #include "shell/win32/com.h"
+#include "shell/win32/leave_question.h"
 
 namespace kavri::shell::win32 {
 
 class NavigationGate {
  public:
-  // Will decide `web_view`'s navigations with `on_navigation`, which outlives the gate.
-  NavigationGate(const ComPtr<ICoreWebView2_18>& web_view, NavigationHandler& on_navigation)
-      : web_view_(web_view), on_navigation_(on_navigation) {}
+  // Will decide `web_view`'s navigations with `on_navigation`, and let the window's own way off its page
+  // through; both outlive the gate.
+  NavigationGate(const ComPtr<ICoreWebView2_18>& web_view, NavigationHandler& on_navigation,
+                 LeaveQuestion& leave)
+      : web_view_(web_view), on_navigation_(on_navigation), leave_(leave) {}
   // Adds the handlers. A web view that lacks one must not load anything: the error is the window's end.
   Result<void> attach();
   // Every handler added goes with the gate.
@@ -26,6 +29,7 @@ class NavigationGate {
  private:
   ComPtr<ICoreWebView2_18> web_view_;
   NavigationHandler& on_navigation_;
+  LeaveQuestion& leave_;
   EventToken navigation_starting_;
   EventToken new_window_requested_;
   EventToken launching_external_uri_scheme_;

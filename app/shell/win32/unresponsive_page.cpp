@@ -5,6 +5,7 @@
 
 #include "base/fatal.h"
 #include "shell/win32/dpi.h"
+#include "shell/win32/window_class.h"
 
 namespace kavri::shell::win32 {
 namespace {
@@ -16,21 +17,6 @@ constexpr WORD kReload = 2;
 constexpr ULONGLONG kWaitTime = ULONGLONG{10} * 1000;
 
 constexpr wchar_t kText[] = L"This page is not responding.\n\nYou can wait for it to answer, or reload it.";
-
-void register_notice_class(WNDPROC procedure) {
-  static const bool kRegistered = [procedure] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system takes a colour index, plus one, as a brush.
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kNoticeClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)kRegistered;
-}
 
 HWND child(const wchar_t* kind, const wchar_t* text, DWORD style, RECT place, HWND parent, WORD id) {
   const HWND made =
@@ -54,7 +40,7 @@ void UnresponsivePage::show(HWND owner) {
   if (window_ || (waited_at_ && GetTickCount64() - *waited_at_ < kWaitTime) || IsWindow(owner) == FALSE) {
     return;
   }
-  register_notice_class(&UnresponsivePage::procedure);
+  register_window_class(kNoticeClass, &UnresponsivePage::procedure, COLOR_BTNFACE, 0);
   const UINT dpi = dpi_of(owner);
   constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   const SIZE outer = outer_size(scale(400, dpi), scale(128, dpi), kStyle, 0, dpi);

@@ -237,7 +237,12 @@ Result<void> WebView::on_controller(ICoreWebView2Controller* controller, const s
 
 // A web view without one of its handlers would load with a part of its guard missing: it is not used.
 Result<void> WebView::add_handlers(const ComPtr<ICoreWebView2_18>& web_view_18) {
-  gate_ = std::make_unique<NavigationGate>(web_view_18, on_navigation_);
+  leave_ = std::make_unique<LeaveQuestion>(web_view_, start_.origin,
+                                           [this] { PostMessageW(host_.handle(), WM_CLOSE, 0, 0); });
+  if (auto attached = leave_->attach(); !attached) {
+    return attached;
+  }
+  gate_ = std::make_unique<NavigationGate>(web_view_18, on_navigation_, *leave_);
   if (auto attached = gate_->attach(); !attached) {
     return attached;
   }
@@ -307,6 +312,7 @@ void WebView::close() {
   notice_.hide();
   probing_ = false;
   gate_.reset();
+  leave_.reset();
   recovery_.unwatch();
   bridge_.reset();
   asset_scheme_.reset();
@@ -317,6 +323,9 @@ void WebView::close() {
   controller_ = nullptr;
   environment_ = nullptr;
 }
+
+// A view still being made, or made again, holds no page of the user's yet.
+bool WebView::may_close() { return !leave_ || leave_->may_close(!probing_); }
 
 void WebView::fit() {
   if (!controller_) {

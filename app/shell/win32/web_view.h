@@ -1,6 +1,6 @@
 // A window's web view: its environment and profile folder, its controller and settings, the page
 // scripts, and the parts that take its events (the navigation gate, the bridge, the asset origin, the
-// recovery from a failed process). The window around it is Window.
+// recovery from a failed process, the question before it closes). The window around it is Window.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +16,7 @@
 #include "shell/win32/bridge.h"
 #include "shell/win32/com.h"
 #include "shell/win32/engine.h"
+#include "shell/win32/leave_question.h"
 #include "shell/win32/lifetime.h"
 #include "shell/win32/navigation_gate.h"
 #include "shell/win32/recovery.h"
@@ -54,6 +55,9 @@ class WebView final : private Recovery::View {
   // opens the start page. Callbacks that come after this view has ended do nothing.
   Result<void> start(Done done);
 
+  // The user closes the window: whether it may go at once. Otherwise the page is asked first, and the
+  // window is closed again once it has gone.
+  bool may_close();
   // What the window's messages mean for the view.
   void resized(bool minimised);
   void moved();
@@ -83,6 +87,7 @@ class WebView final : private Recovery::View {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> web_view_;
+  std::unique_ptr<LeaveQuestion> leave_;
   std::unique_ptr<NavigationGate> gate_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<AssetScheme> asset_scheme_;

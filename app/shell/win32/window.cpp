@@ -9,6 +9,7 @@
 #include "base/text_win32.h"
 #include "context/window_icon_win32.h"
 #include "shell/win32/dpi.h"
+#include "shell/win32/window_class.h"
 
 namespace kavri::shell::win32 {
 namespace {
@@ -16,23 +17,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"KavriWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
-
-void register_window_class(WNDPROC procedure) {
-  static const bool kRegistered = [procedure] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // Until the web view is there, the window shows the system's window colour.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system takes a colour index, plus one, as a brush.
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kWindowClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)kRegistered;
-}
 
 }  // namespace
 
@@ -84,7 +68,8 @@ Window::~Window() {
 }
 
 Result<void> Window::create() {
-  register_window_class(&Window::procedure);
+  // Until the web view is there, the window shows the system's window colour.
+  register_window_class(kWindowClass, &Window::procedure, COLOR_WINDOW, CS_HREDRAW | CS_VREDRAW);
   window_.reset(CreateWindowExW(kExStyle, kWindowClass, title_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
                                 nullptr));
@@ -165,6 +150,9 @@ LRESULT Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       set_icons(HIWORD(wparam));
       return 0;
     }
+    case WM_CLOSE:
+      // A page with unsaved changes is asked first; the window is closed again once the page has gone.
+      return web_view_.may_close() ? DefWindowProcW(window_.get(), message, wparam, lparam) : 0;
     case WM_ENDSESSION:
       // The session ends: so does the program, at once and normally, every window closed as the user
       // closes one. Nothing of this object is touched after the call.

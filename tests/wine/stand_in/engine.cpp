@@ -756,6 +756,12 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     if (closed_) return closed();
     return hand_out(settings_.get(), value);
   }
+  // "The URI of the current top level document" (the reference of get_Source).
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+    call("get_Source");
+    if (closed_) return closed();
+    return hand_out_string(document_, value);
+  }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     call("Navigate", quote(uri));
     if (closed_) return closed();
@@ -867,16 +873,52 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
 #undef STAND_IN_EVENT
 
   // The engine's side. A top-level navigation, and where it leads: a redirect, or an outside
-  // application's scheme. Returns whether the navigation went ahead.
-  bool navigate(const std::string& uri, const std::vector<std::string>& redirects, bool user) {
-    if (closed_) return false;
+  // application's scheme.
+  //
+  // A document that asks before it goes is asked first. "If set to FALSE, WebView2 does not render the
+  // default JavaScript dialog box (Specifically those displayed by the JavaScript alert, confirm, prompt
+  // functions and beforeunload event)" (the reference of get_AreDefaultScriptDialogsEnabled): with the
+  // default, TRUE, the engine renders its own dialog for the beforeunload event. The HTML Standard's
+  // navigate checks whether unloading is canceled, by that question, before the document is left; a
+  // navigation the user does not confirm does not happen. Where NavigationStarting comes against the
+  // question the reference does not say: the scenario picks.
+  void navigate(const std::string& uri, const std::vector<std::string>& redirects, bool user) {
+    if (closed_) return;
+    if (leave_dialog_ != nullptr) {
+      journal("navigate-while-asking " + quote(uri));
+      return;
+    }
     static UINT64 last_id = 0;
     const UINT64 id = ++last_id;
-    if (!start_navigation(uri, id, false, user)) return false;
+    const bool asks = asks_before_leaving_;
+    if (asks && !engine().scenario().unload_after_starting) {
+      ask_to_leave([self = Ref<WebView>(this), uri, redirects, user, id](bool leave) {
+        if (leave && self->start_navigation(uri, id, false, user)) self->go_on(uri, redirects, user, id);
+      });
+      return;
+    }
+    if (!start_navigation(uri, id, false, user)) return;
+    if (asks) {
+      // "WebView2 will report the navigation as 'unsuccessful' if the load for the navigation did not
+      // reach the expected completion for any reason" (the reference of
+      // ICoreWebView2NavigationCompletedEventArgs).
+      ask_to_leave([self = Ref<WebView>(this), uri, redirects, user, id](bool leave) {
+        if (leave) {
+          self->go_on(uri, redirects, user, id);
+        } else {
+          self->complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, false);
+        }
+      });
+      return;
+    }
+    go_on(uri, redirects, user, id);
+  }
+  void go_on(const std::string& uri, const std::vector<std::string>& redirects, bool user, UINT64 id) {
+    if (closed_) return;
     // "Redirects also raise this event, and the navigation ID is the same as the original one"
     // (the reference of NavigationStarting): each hop of a chain, all with the one ID.
     for (const std::string& hop : redirects) {
-      if (!start_navigation(hop, id, true, user)) return false;
+      if (!start_navigation(hop, id, true, user)) return;
     }
     // "The ProcessFailed event will continue to be raised every few seconds until the renderer process
     // has become responsive again. ... the application might show UI and let the user decide to keep
@@ -890,7 +932,11 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     load_document(redirects.empty() ? uri : redirects.back(), [self = Ref<WebView>(this), id] {
       self->complete_navigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, true);
     });
-    return true;
+  }
+  void asks_before_leaving() {
+    if (closed_ || document_.empty()) return;
+    asks_before_leaving_ = true;
+    journal("asks-before-leaving " + quote(document_));
   }
   // "The LaunchingExternalUriScheme event will be raised after the NavigationStarting event and before
   // the NavigationCompleted event" (the reference of add_LaunchingExternalUriScheme); a frame's launch
@@ -969,6 +1015,7 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     raise_event("ProcessFailed", ProcessFailed_, static_cast<ICoreWebView2*>(this), args.get());
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
       hung_ = false;
+      asks_before_leaving_ = false;
       journal("error-page " + quote(document_));
     }
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED) journal("frame-error-page");
@@ -985,9 +1032,13 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
     run_scripts();
   }
   bool is_hung() const { return hung_; }
-  // Closing drops every handler, as the reference says.
+  // Closing drops every handler, as the reference says; the engine's dialog goes with its page.
   void close() {
     closed_ = true;
+    if (leave_dialog_ != nullptr) {
+      DestroyWindow(std::exchange(leave_dialog_, nullptr));
+      journal("leave-dialog closed with the web view");
+    }
     waiting_scripts_.clear();
     NavigationStarting_.clear();
     NavigationCompleted_.clear();
@@ -1028,12 +1079,64 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
                                                                           : "CONNECTION_ABORTED"));
     raise_event("NavigationCompleted", NavigationCompleted_, static_cast<ICoreWebView2*>(this), args.get());
   }
-  // A new document gets the scripts that are ready when it starts.
+  // A new document gets the scripts that are ready when it starts. "about:blank" is the Fetch Standard's
+  // own: "a new response whose status message is `OK`, header list is « (`Content-Type`,
+  // `text/html;charset=utf-8`) », and body is the empty byte sequence", with no request.
   void load_document(const std::string& uri, std::function<void()> loaded) {
     document_ = uri;
+    asks_before_leaving_ = false;
     journal("document " + quote(uri) + " scripts-ready=" + std::to_string(scripts_ready_) + " of " +
             std::to_string(scripts_added_));
+    if (uri == "about:blank") {
+      engine().post(std::move(loaded));
+      return;
+    }
     request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, Source::kMainFrame, std::move(loaded));
+  }
+  // The engine's own dialog, over the window: Leave goes on, Cancel stays. Its answer comes through the
+  // message loop, as a click does.
+  void ask_to_leave(std::function<void(bool)> answered) {
+    if (!settings_->AreDefaultScriptDialogsEnabled_) {
+      journal("leave-dialog not rendered: default script dialogs are off");
+      engine().post([answered = std::move(answered)] { answered(false); });
+      return;
+    }
+    static const bool registered = [] {
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.lpfnWndProc = &WebView::leave_procedure;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"StandInLeaveDialog";
+      return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    leave_dialog_ =
+        CreateWindowExW(0, L"StandInLeaveDialog", L"beforeunload", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40,
+                        320, 140, engine().top(), nullptr, instance, nullptr);
+    CreateWindowExW(0, L"STATIC", L"the engine's own question", WS_CHILD | WS_VISIBLE, 10, 10, 300, 20,
+                    leave_dialog_, nullptr, instance, nullptr);
+    CreateWindowExW(0, L"BUTTON", L"Leave", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 60, 90, 28,
+                    leave_dialog_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+    CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 110, 60, 90, 28,
+                    leave_dialog_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), instance,
+                    nullptr);
+    SetWindowLongPtrW(leave_dialog_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    leave_answered_ = std::move(answered);
+    journal("leave-dialog " + quote(document_));
+  }
+  static LRESULT CALLBACK leave_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<WebView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_COMMAND && self != nullptr && self->leave_dialog_ == window) {
+      const bool leave = LOWORD(wparam) == IDOK;
+      journal(std::string("leave-dialog answered ") + (leave ? "Leave" : "Cancel"));
+      DestroyWindow(std::exchange(self->leave_dialog_, nullptr));
+      engine().post([self = Ref<WebView>(self), answered = std::exchange(self->leave_answered_, {}), leave] {
+        if (answered) answered(leave);
+      });
+      return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
   }
   void on_last_release() override {
     close();
@@ -1067,6 +1170,9 @@ class WebView final : public Object<Stub_ICoreWebView2_22> {
   int scripts_added_ = 0;
   int scripts_ready_ = 0;
   std::string document_;
+  bool asks_before_leaving_ = false;
+  HWND leave_dialog_ = nullptr;
+  std::function<void(bool)> leave_answered_;
   bool navigated_ = false;
   bool closed_ = false;
 };
@@ -1367,6 +1473,9 @@ void Engine::message(const std::string& source, const std::string& json, bool to
 }
 void Engine::reload() {
   if (view_ != nullptr) web_view()->reload();
+}
+void Engine::asks_before_leaving() {
+  if (view_ != nullptr) web_view()->asks_before_leaving();
 }
 void Engine::render_process_fails() {
   if (view_ != nullptr) web_view()->process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);

@@ -41,6 +41,7 @@ struct Scenario {
   HRESULT creation_after_close = S_OK;          // what the controller's completion reports then
   UINT controller_delay = 0;                    // milliseconds before the controller's completion
   bool paint_probe = false;                     // the window's pixels are looked at while it waits
+  bool unload_after_starting = false;           // a page's beforeunload comes after NavigationStarting
   // Steps, run one after another once the first navigation has been answered.
   std::vector<std::string> steps;
 };
@@ -70,6 +71,7 @@ class Engine {
   void launch(const std::string& uri, const std::string& origin, bool top_level);
   void message(const std::string& source, const std::string& json, bool top_level);
   void reload();
+  void asks_before_leaving();
   void render_process_fails();
   void frame_render_process_fails();
   void gpu_process_fails();
@@ -77,6 +79,8 @@ class Engine {
   void renderer_hangs();
   void renderer_answers();
   bool web_view_visible() const;
+  // The window the web view is in.
+  HWND top() const;
 
   // At the process's end: every object's count.
   void journal_counts() const;
@@ -88,7 +92,6 @@ class Engine {
   void report_window(HWND window) const;
   void report_owned(HWND window) const;
   void press(HWND window, const std::string& label) const;
-  HWND top() const;
 
   Scenario scenario_;
   HWND tasks_ = nullptr;

@@ -17,10 +17,15 @@
 //   paint-probe                        150 ms after the controller is asked for, the colour at the
 //                                      window's centre goes to the journal, with the system's window colour
 //   lacks <interface>                  the runtime lacks the interface and those built on it
+//   unload-after-starting              a navigation away from a page that asks before it goes raises
+//                                      NavigationStarting before the page's question (else after it)
 // Steps, run in order once the first navigation has been answered, each from the message loop:
 //   navigate <uri>                     a top-level navigation the page starts
 //   redirect <uri> <to>...             the same, which the server redirects to each <to> in turn
 //   reload                             the user reloads the current document
+//   asks-before-leaving                the current document has a beforeunload handler that asks, and
+//                                      the user has worked in it; the engine's dialog asks with Leave
+//                                      and Cancel, which `press` answers
 //   request <uri>                      a resource request of the page
 //   request-from <source> <uri>        the same from main-frame, same-origin-frame, cross-origin-frame,
 //                                      shared-worker or service-worker
@@ -170,6 +175,8 @@ void Engine::start() {
       scenario_.controller_delay = static_cast<UINT>(std::strtoul(value.c_str(), nullptr, 10));
     } else if (word == "paint-probe") {
       scenario_.paint_probe = true;
+    } else if (word == "unload-after-starting") {
+      scenario_.unload_after_starting = true;
     } else if (word == "lacks") {
       words >> value;
       lacking_interfaces().insert(value);
@@ -277,6 +284,8 @@ void Engine::run_step(std::size_t at) {
     navigate(first, hops);
   } else if (word == "reload") {
     reload();
+  } else if (word == "asks-before-leaving") {
+    asks_before_leaving();
   } else if (word == "request") {
     request(rest, Source::kMainFrame);
   } else if (word == "request-from" && (args >> first) && parse_source(first, &source)) {
