@@ -621,12 +621,20 @@ class LeaveQuestionTest(EverydayCase, unittest.TestCase):
         self.begin()
         X11.close_window(self.kavri.window())
 
-    def test_stay_keeps_the_window_and_its_page_and_leave_ends_with_status_0(self):
-        self.close_window()
-        self.click_widget("leave-question-stay", wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3))
-        self.assertTrue(wait_until(lambda: self.window_titled("Kavri") is None, WAIT, step=0.3), "the question stayed")
-        self.assertIsNone(self.kavri.process.poll(), "Stay closed the window")
-        self.assertEqual(self.run_js("return location.pathname"), (self.home, "/home"), "the page was not kept")
+    def test_stay_and_escape_keep_the_window_and_its_page_and_leave_ends_with_status_0(self):
+        for answer in ("Stay", "Escape"):
+            self.close_window()
+            question = wait_until(lambda: self.window_titled("Kavri"), WAIT, step=0.3)
+            if answer == "Stay":
+                self.click_widget("leave-question-stay", question)
+            else:
+                xdotool("windowactivate", "--sync", str(question))
+                xdotool("key", answer)
+            self.assertTrue(wait_until(lambda: self.window_titled("Kavri") is None, WAIT, step=0.3),
+                            f"{answer}: the question stayed")
+            self.assertIsNone(self.kavri.process.poll(), f"{answer} closed the window")
+            self.assertEqual(self.run_js("return location.pathname"), (self.home, "/home"),
+                             f"{answer}: the page was not kept")
 
         # Asked again on the next close; Leave ends the program as a close does.
         self.close_window()

@@ -1,7 +1,5 @@
 #include "shell/gtk/features/leave_question.h"
 
-#include "shell/gtk/accessible.h"
-
 namespace kavri::shell::gtk {
 
 LeaveQuestion::LeaveQuestion(GtkWindow* window, WebKitWebView* view, EngineObserver& observer)
@@ -17,9 +15,7 @@ LeaveQuestion::~LeaveQuestion() {
   if (close_source_ != 0) {
     g_source_remove(close_source_);
   }
-  if (dialog_) {
-    gtk_window_destroy(dialog_.get());
-  }
+  dialog_.reset();
   if (question_ != nullptr) {
     // The page goes with its window.
     webkit_script_dialog_confirm_set_confirmed(question_, TRUE);
@@ -30,63 +26,27 @@ LeaveQuestion::~LeaveQuestion() {
 
 void LeaveQuestion::ask(WebKitScriptDialog* question) {
   question_ = webkit_script_dialog_ref(question);
-  GtkWidget* dialog =
-      GTK_WIDGET(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT_DIALOG, nullptr));
-  dialog_ = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(dialog));
-  gtk_window_set_title(GTK_WINDOW(dialog), "Kavri");
-  gtk_window_set_transient_for(GTK_WINDOW(dialog), window_);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
-  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_widget_set_margin_top(content, 24);
-  gtk_widget_set_margin_bottom(content, 18);
-  gtk_widget_set_margin_start(content, 24);
-  gtk_widget_set_margin_end(content, 24);
   GtkWidget* heading = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(heading), "<b>Leave this page?</b>");
   gtk_label_set_xalign(GTK_LABEL(heading), 0);
-  gtk_box_append(GTK_BOX(content), heading);
   GtkWidget* text = gtk_label_new("Changes you made may not be saved.");
   gtk_label_set_xalign(GTK_LABEL(text), 0);
-  gtk_box_append(GTK_BOX(content), text);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(dialog), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                 "Leave this page? Changes you made may not be saved.", -1);
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-  gtk_widget_set_margin_top(buttons, 6);
-  GtkWidget* stay = mnemonic_button("_Stay");
-  GtkWidget* leave = mnemonic_button("_Leave");
-  gtk_widget_add_css_class(leave, "destructive-action");
-  gtk_box_append(GTK_BOX(buttons), stay);
-  gtk_box_append(GTK_BOX(buttons), leave);
-  gtk_box_append(GTK_BOX(content), buttons);
-  gtk_window_set_child(GTK_WINDOW(dialog), content);
   // A stray Enter, Escape or the dialog's own close keeps the changes.
-  gtk_window_set_default_widget(GTK_WINDOW(dialog), stay);
-  gtk_widget_grab_focus(stay);
-  signals_.emplace_back(stay, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) noexcept {
-                          static_cast<LeaveQuestion*>(self)->answer(false);
-                        }),
-                        this);
-  signals_.emplace_back(leave, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) noexcept {
-                          static_cast<LeaveQuestion*>(self)->answer(true);
-                        }),
-                        this);
-  signals_.emplace_back(dialog, "close-request",
-                        G_CALLBACK(+[](GtkWindow*, gpointer self) noexcept -> gboolean {
-                          static_cast<LeaveQuestion*>(self)->answer(false);
-                          return TRUE;
-                        }),
-                        this);
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(keys),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
-                       gtk_named_action_new("window.close")));
-  gtk_widget_add_controller(dialog, keys);
-  observer_.watch_widget(stay, "leave-question-stay");
-  observer_.watch_widget(leave, "leave-question-leave");
-  gtk_window_present(GTK_WINDOW(dialog));
+  dialog_ = std::make_unique<QuestionDialog>(
+      window_,
+      QuestionDialog::Form{.role = GTK_ACCESSIBLE_ROLE_ALERT_DIALOG,
+                           .description = "Leave this page? Changes you made may not be saved.",
+                           .safe = "_Stay",
+                           .other = "_Leave",
+                           .other_class = "destructive-action"},
+      std::initializer_list<GtkWidget*>{heading, text},
+      +[](gpointer self, QuestionDialog::Answer answer) noexcept {
+        static_cast<LeaveQuestion*>(self)->answer(answer == QuestionDialog::Answer::kOther);
+      },
+      this);
+  observer_.watch_widget(dialog_->safe(), "leave-question-stay");
+  observer_.watch_widget(dialog_->other(), "leave-question-leave");
+  dialog_->present();
 }
 
 void LeaveQuestion::answer(bool leave) {
@@ -99,10 +59,7 @@ void LeaveQuestion::answer(bool leave) {
   webkit_script_dialog_close(question_);
   webkit_script_dialog_unref(question_);
   question_ = nullptr;
-  if (dialog_) {
-    GObjectPtr<GtkWindow> dialog = std::move(dialog_);
-    gtk_window_destroy(dialog.get());
-  }
+  dialog_.reset();
 }
 
 gboolean LeaveQuestion::on_close_request(GtkWindow* /*window*/, gpointer self) noexcept {
@@ -111,7 +68,7 @@ gboolean LeaveQuestion::on_close_request(GtkWindow* /*window*/, gpointer self) n
     return FALSE;
   }
   if (question->dialog_) {
-    gtk_window_present(question->dialog_.get());
+    question->dialog_->present();
     return TRUE;
   }
   // Asked already and silent, or known not to answer: the user's close wins.

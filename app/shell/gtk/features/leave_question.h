@@ -8,10 +8,12 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <memory>
 #include <vector>
 
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/observer.h"
+#include "shell/gtk/question_dialog.h"
 
 namespace kavri::shell::gtk {
 
@@ -40,7 +42,7 @@ class LeaveQuestion {
   bool leaving_ = false;
   guint close_source_ = 0;
   WebKitScriptDialog* question_ = nullptr;  // held until answered
-  GObjectPtr<GtkWindow> dialog_;
+  std::unique_ptr<QuestionDialog> dialog_;
   // Not a SignalConnection: a reference of ours would keep the window, and all it holds, after its close.
   gulong close_request_ = 0;
   std::vector<SignalConnection> signals_;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/fatal.h"
-#include "shell/gtk/accessible.h"
+#include "shell/gtk/question_dialog.h"
 #include "shell/gtk/site_decisions.h"
 #include "shell/origin.h"
 
@@ -89,8 +89,8 @@ struct SitePrompt::Question {
   GObjectPtr<WebKitPermissionRequest> request;
   std::string origin;
   std::vector<std::string> kinds;
-  GObjectPtr<GtkWindow> dialog;
-  std::vector<SignalConnection> signals;
+  SitePrompt* prompt = nullptr;  // which answers it
+  std::unique_ptr<QuestionDialog> dialog;
 };
 
 SitePrompt::SitePrompt(GtkApplication* application, GtkWindow* window, WebKitWebView* view,
@@ -106,10 +106,7 @@ SitePrompt::SitePrompt(GtkApplication* application, GtkWindow* window, WebKitWeb
 
 SitePrompt::~SitePrompt() {
   signals_.clear();
-  for (const auto& question : open_) {
-    question->signals.clear();
-    gtk_window_destroy(question->dialog.get());
-  }
+  open_.clear();
 }
 
 SitePrompt::Answerer SitePrompt::take(WebKitPermissionRequest* request) {
@@ -126,6 +123,7 @@ SitePrompt::Answerer SitePrompt::take(WebKitPermissionRequest* request) {
   question->request = GObjectPtr<WebKitPermissionRequest>::retain(request);
   question->origin = origin_of(*page);
   question->kinds = std::move(kinds);
+  question->prompt = this;
 
   // A site decided about before gets the same answer without a question; one refusal refuses it all.
   const SiteDecisions store = load(decisions_path_);
@@ -141,74 +139,36 @@ SitePrompt::Answerer SitePrompt::take(WebKitPermissionRequest* request) {
     return Answerer::kPrompt;
   }
 
-  GtkWidget* dialog =
-      GTK_WIDGET(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
-  question->dialog = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(dialog));
-  gtk_window_set_title(GTK_WINDOW(dialog), "Kavri");
-  gtk_window_set_transient_for(GTK_WINDOW(dialog), window_);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
-  gtk_widget_set_margin_top(content, 24);
-  gtk_widget_set_margin_bottom(content, 18);
-  gtk_widget_set_margin_start(content, 24);
-  gtk_widget_set_margin_end(content, 24);
   GtkWidget* text = gtk_label_new(nullptr);
   const GText markup(
       g_markup_printf_escaped("<b>%s</b> wants to %s.", question->origin.c_str(), wants.c_str()));
   gtk_label_set_markup(GTK_LABEL(text), markup.get());
   gtk_label_set_wrap(GTK_LABEL(text), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(text), 44);
-  gtk_box_append(GTK_BOX(content), text);
   // A screen reader reads the question with the dialog's name.
   const std::string question_text = question->origin + " wants to " + wants + ".";
-  gtk_accessible_update_property(GTK_ACCESSIBLE(dialog), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                 question_text.c_str(), -1);
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-  GtkWidget* block = mnemonic_button("_Block");
-  GtkWidget* allow = mnemonic_button("_Allow");
-  gtk_widget_add_css_class(allow, "suggested-action");
-  gtk_box_append(GTK_BOX(buttons), block);
-  gtk_box_append(GTK_BOX(buttons), allow);
-  gtk_box_append(GTK_BOX(content), buttons);
-  gtk_window_set_child(GTK_WINDOW(dialog), content);
   // Blocking is what a stray Enter does: nothing is allowed that the user did not choose.
-  gtk_window_set_default_widget(GTK_WINDOW(dialog), block);
-  gtk_widget_grab_focus(block);
-
-  Question* asked = question.get();
-  g_object_set_data(G_OBJECT(allow), "kavri-question", asked);
-  g_object_set_data(G_OBJECT(block), "kavri-question", asked);
-  g_object_set_data(G_OBJECT(dialog), "kavri-question", asked);
-  const auto clicked = +[](GtkWidget* button, gpointer self) noexcept {
-    auto* prompt = static_cast<SitePrompt*>(self);
-    auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(button), "kavri-question"));
-    const bool allowed = std::string_view(gtk_widget_get_name(button)) == "allow";
-    prompt->answer_or_refuse(question, allowed, true);
-  };
-  gtk_widget_set_name(allow, "allow");
-  asked->signals.emplace_back(allow, "clicked", G_CALLBACK(clicked), this);
-  asked->signals.emplace_back(block, "clicked", G_CALLBACK(clicked), this);
-  // Closed without a choice: refused this time, asked again next time.
-  asked->signals.emplace_back(
-      dialog, "close-request", G_CALLBACK(+[](GtkWindow* closed, gpointer self) noexcept -> gboolean {
-        auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(closed), "kavri-question"));
-        static_cast<SitePrompt*>(self)->answer_or_refuse(question, false, false);
-        return TRUE;
-      }),
-      this);
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(keys),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
-                       gtk_named_action_new("window.close")));
-  gtk_widget_add_controller(dialog, keys);
-  observer_.watch_widget(allow, "site-prompt-allow");
-  observer_.site_prompt(joined(asked->kinds), asked->origin, "asked");
+  question->dialog = std::make_unique<QuestionDialog>(
+      window_,
+      QuestionDialog::Form{.role = GTK_ACCESSIBLE_ROLE_DIALOG,
+                           .destroy_with_parent = true,
+                           .description = question_text.c_str(),
+                           .safe = "_Block",
+                           .other = "_Allow",
+                           .other_class = "suggested-action"},
+      std::initializer_list<GtkWidget*>{text},
+      +[](gpointer asked, QuestionDialog::Answer answer) noexcept {
+        auto* question = static_cast<Question*>(asked);
+        // Closed without a choice: refused this time, asked again next time.
+        question->prompt->answer_or_refuse(question, answer == QuestionDialog::Answer::kOther,
+                                           answer != QuestionDialog::Answer::kClosed);
+      },
+      question.get());
+  const QuestionDialog& dialog = *question->dialog;
+  observer_.watch_widget(dialog.other(), "site-prompt-allow");
+  observer_.site_prompt(joined(question->kinds), question->origin, "asked");
   open_.push_back(std::move(question));
-  gtk_window_present(GTK_WINDOW(dialog));
+  dialog.present();
   return Answerer::kPrompt;
 }
 
@@ -234,8 +194,6 @@ void SitePrompt::answer(Question* question, bool allowed, bool keep) {
   }
   std::unique_ptr<Question> done = std::move(*found);
   open_.erase(found);
-  done->signals.clear();
-  gtk_window_destroy(done->dialog.get());
 }
 
 // An answer that cannot be kept or given refuses the request this time; one that cannot even refuse
