@@ -587,13 +587,14 @@ class EverydayTest(EverydayCase, unittest.TestCase):
         self.assertEqual(dropped, "invoice 2026-001", "the page's own drop did not reach it")
 
 
-class LeaveQuestionTest(EverydayCase, unittest.TestCase):
-    """A page with unsaved changes asks before its window closes; each case starts the program afresh,
-    since a case may end it."""
+class FreshProgramCase(EverydayCase):
+    """Each case starts the program afresh, on the home page, since a case may end it."""
+
+    WORLD = None
 
     @classmethod
     def setUpClass(cls):
-        cls.world = World("leave-question")
+        cls.world = World(cls.WORLD)
         cls.manager = start_window_manager(cls.world.folder)
 
     @classmethod
@@ -607,6 +608,19 @@ class LeaveQuestionTest(EverydayCase, unittest.TestCase):
         pages = len(agent.instances)
         self.kavri = self.world.start_kavri()
         self.home = agent.wait_instance(pages + 1)
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        self.kavri.kill()  # the next case's start would hand over to it
+
+
+class LeaveQuestionTest(FreshProgramCase, unittest.TestCase):
+    """A page with unsaved changes asks before its window closes."""
+
+    WORLD = "leave-question"
+
+    def setUp(self):
         super().setUp()
         # Unsaved changes, made by the user: the engine asks only for a page the user has used.
         self.run_js("""
@@ -647,31 +661,10 @@ class LeaveQuestionTest(EverydayCase, unittest.TestCase):
         self.assertEqual([e for e in self.kavri.events_since(self.mark, "widget") if e[0].startswith("leave")], [])
 
 
-class UnresponsivePageTest(EverydayCase, unittest.TestCase):
-    """A page whose script loops without end: the window says so and stays the user's. Each case starts
-    the program afresh, since a case may end it."""
+class UnresponsivePageTest(FreshProgramCase, unittest.TestCase):
+    """A page whose script loops without end: the window says so and stays the user's."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.world = World("unresponsive-page")
-        cls.manager = start_window_manager(cls.world.folder)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.world.stop()
-        cls.manager.kill()
-        cls.manager.wait()
-
-    def setUp(self):
-        agent = self.world.service.agent
-        pages = len(agent.instances)
-        self.kavri = self.world.start_kavri()
-        self.home = agent.wait_instance(pages + 1)
-        super().setUp()
-
-    def tearDown(self):
-        super().tearDown()
-        self.kavri.kill()  # the next case's start would hand over to it
+    WORLD = "unresponsive-page"
 
     def hang(self, seconds=None):
         """Sets the page's script looping (for good, or for some seconds) and types into it: the engine

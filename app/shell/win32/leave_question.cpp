@@ -10,8 +10,7 @@ namespace kavri::shell::win32 {
 namespace {
 
 // Empty, made by the engine itself: nothing of it goes to any host.
-constexpr wchar_t kEmptyPage[] = L"about:blank";
-constexpr std::string_view kEmptyPageText = "about:blank";
+constexpr std::string_view kEmptyPage = "about:blank";
 
 }  // namespace
 
@@ -56,7 +55,7 @@ bool LeaveQuestion::may_close(bool page_answers) {
     return true;
   }
   // Asked again on every close: the engine tells nothing when the user stays.
-  if (FAILED(web_view_->Navigate(kEmptyPage))) {
+  if (FAILED(web_view_->Navigate(to_wide(kEmptyPage).c_str()))) {
     return true;
   }
   asking_ = true;
@@ -64,7 +63,7 @@ bool LeaveQuestion::may_close(bool page_answers) {
 }
 
 bool LeaveQuestion::is_leaving(std::string_view uri, UINT64 id) {
-  if (!asking_ || uri != kEmptyPageText) {
+  if (!asking_ || uri != kEmptyPage) {
     return false;
   }
   leaving_ = id;
