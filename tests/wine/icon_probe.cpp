@@ -17,10 +17,12 @@ int main(int argc, char** argv) {
   }
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
+    std::fprintf(stderr, "cannot open the pixel file '%s'\n", argv[1]);
     return 2;
   }
   const bool written = std::fwrite(icon->pixels.data(), 1, icon->pixels.size(), out) == icon->pixels.size();
   if (std::fclose(out) != 0 || !written) {
+    std::fprintf(stderr, "cannot write the pixel file '%s'\n", argv[1]);
     return 2;
   }
   std::printf("%ux%u\n", icon->width, icon->height);

@@ -90,7 +90,25 @@ wine() { timeout -k 10 180 wine "$@"; }
 settle() { timeout 60 wineserver -w || wineserver -k; }
 # A Windows program's output, carriage returns dropped. Through a file, not a pipe: Wine's own processes,
 # which may outlive the program, inherit a pipe and would hold it open.
-output() { wine "$@" >"$work/output" 2>&1; tr -d '\r' <"$work/output"; }
+# Its status is the program's.
+output() {
+  wine "$@" >"$work/output" 2>&1
+  local status=$?
+  tr -d '\r' <"$work/output"
+  return "$status"
+}
+# The Windows path of a file of this machine. winepath is a Wine program of its own and, like any, can
+# fail to start while the prefix's server comes up again, so it is asked up to three times; a path that
+# cannot be had ends the run with its reason rather than pass an empty argument on.
+windows_path() {
+  local path
+  for _ in 1 2 3; do
+    path=$(timeout 60 winepath -w "$1" 2>"$work/winepath-error") && [ -n "$path" ] && { echo "$path"; return 0; }
+    settle
+  done
+  echo "no Windows path for $1: $(cat "$work/winepath-error")" >&2
+  return 1
+}
 wine wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 # Wine's handler of http, https and mailto (winebrowser) starts the first program of these lists: here a
@@ -120,12 +138,13 @@ await_window() {
 # exactly as drawn at the system's size, take transparency from the mask of an image without alpha, and
 # give nothing for a monochrome icon or none at all.
 icon_case() {  # probe, what to expect: "absent" or a pixel file; name
-  local out
-  out=$(output "$probes/icon_probe_$1.exe" "$(winepath -w "$work/pixels" 2>/dev/null)")
+  local out status
+  out=$(output "$probes/icon_probe_$1.exe" "$pixels")
+  status=$?
   if [ "$2" = absent ]; then
-    if [ "$out" = absent ]; then pass "$3"; else fail "$3" "the loader gave $out"; fi
+    if [ "$out" = absent ]; then pass "$3"; else fail "$3" "the loader gave '$out' (status $status)"; fi
   elif [ "$out" != 32x32 ]; then
-    fail "$3" "the loader gave '$out', expected a 32x32 image"
+    fail "$3" "the loader gave '$out' (status $status), expected a 32x32 image"
   elif ! cmp -s "$work/pixels" "$2"; then
     fail "$3" "$(cmp -l "$work/pixels" "$2" | wc -l) of 4096 bytes differ"
   else
@@ -133,6 +152,7 @@ icon_case() {  # probe, what to expect: "absent" or a pixel file; name
   fi
   rm -f "$work/pixels"
 }
+pixels=$(windows_path "$work/pixels") || exit 1
 # The system's icon size under Wine is SM_CXICON's 32.
 python3 "$here/icon_reference.py" "$icons/icon.ico" 32 "$work/icon-32.rgba"
 icon_case app "$work/icon-32.rgba" "default icon: the program's 32 px image, pixel for pixel"
@@ -167,7 +187,9 @@ hand_off_case 'mailto:Someone@Example.com?subject=Hi there' 'mailto:Someone@Exam
 # scheme's application is registered with, here a recorder of its arguments for tel:. Whatever the URL
 # holds, the application gets exactly one argument, the address with its quotes, spaces and backslashes
 # percent-encoded. The local asset origin is allowed only as WebView2 serves it, without a port.
-recorder_command="\"$(winepath -w "$probes/argument_recorder.exe" 2>/dev/null)\" \"$(winepath -w "$work/arguments" 2>/dev/null)\" \"%1\""
+recorder=$(windows_path "$probes/argument_recorder.exe") || exit 1
+arguments=$(windows_path "$work/arguments") || exit 1
+recorder_command="\"$recorder\" \"$arguments\" \"%1\""
 wine reg add 'HKCR\tel' /ve /d 'URL:tel' /f >/dev/null 2>&1
 wine reg add 'HKCR\tel' /v 'URL Protocol' /d '' /f >/dev/null 2>&1
 wine reg add 'HKCR\tel\shell\open\command' /ve /d "$recorder_command" /f >/dev/null 2>&1
