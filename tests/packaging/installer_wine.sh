@@ -49,8 +49,24 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Through a file, not a pipe: Wine's own processes, which may outlive cmd, would hold a pipe open.
 winenv() { wine cmd /c "echo %$1%" >"$work/env" 2>/dev/null; tr -d '\r' <"$work/env"; }
-local_appdata=$(winepath -u "$(winenv LOCALAPPDATA)" 2>/dev/null)
-start_menu=$(winepath -u "$(winenv APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" 2>/dev/null)
+# The folder of this machine for a folder of the user's, asked of Wine up to three times: Wine's programs
+# can fail to start while the prefix's server comes up again, and an empty answer would turn every check
+# of a removed file below into one that cannot fail.
+user_folder() {  # variable, path under it
+  local value folder
+  for _ in 1 2 3; do
+    value=$(winenv "$1")
+    [ -n "$value" ] && folder=$(winepath -u "$value$2" 2>/dev/null) && [ -n "$folder" ] && {
+      echo "$folder"
+      return 0
+    }
+    settle
+  done
+  echo "FAIL: Wine gave no folder for %$1%$2" >&2
+  return 1
+}
+local_appdata=$(user_folder LOCALAPPDATA '') || exit 1
+start_menu=$(user_folder APPDATA '\Microsoft\Windows\Start Menu\Programs') || exit 1
 instdir=$local_appdata/Programs/Kavri
 shortcut=$start_menu/Kavri.lnk
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.pellora.kavri'

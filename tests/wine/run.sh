@@ -89,26 +89,16 @@ export DISPLAY="$display"
 wine() { timeout -k 10 180 wine "$@"; }
 settle() { timeout 60 wineserver -w || wineserver -k; }
 # A Windows program's output, carriage returns dropped. Through a file, not a pipe: Wine's own processes,
-# which may outlive the program, inherit a pipe and would hold it open.
-# Its status is the program's.
+# which may outlive the program, inherit a pipe and would hold it open. Its status is the program's.
 output() {
   wine "$@" >"$work/output" 2>&1
   local status=$?
   tr -d '\r' <"$work/output"
   return "$status"
 }
-# The Windows path of a file of this machine. winepath is a Wine program of its own and, like any, can
-# fail to start while the prefix's server comes up again, so it is asked up to three times; a path that
-# cannot be had ends the run with its reason rather than pass an empty argument on.
-windows_path() {
-  local path
-  for _ in 1 2 3; do
-    path=$(timeout 60 winepath -w "$1" 2>"$work/winepath-error") && [ -n "$path" ] && { echo "$path"; return 0; }
-    settle
-  done
-  echo "no Windows path for $1: $(cat "$work/winepath-error")" >&2
-  return 1
-}
+# The Windows path of a file of this machine: a new prefix maps drive Z: to the root, as the stand-in's
+# suite takes it too, so no Wine program need be asked (and none can fail to start and give nothing).
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 wine wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 # Wine's handler of http, https and mailto (winebrowser) starts the first program of these lists: here a
@@ -152,7 +142,7 @@ icon_case() {  # probe, what to expect: "absent" or a pixel file; name
   fi
   rm -f "$work/pixels"
 }
-pixels=$(windows_path "$work/pixels") || exit 1
+pixels=$(windows_path "$work/pixels")
 # The system's icon size under Wine is SM_CXICON's 32.
 python3 "$here/icon_reference.py" "$icons/icon.ico" 32 "$work/icon-32.rgba"
 icon_case app "$work/icon-32.rgba" "default icon: the program's 32 px image, pixel for pixel"
@@ -187,9 +177,7 @@ hand_off_case 'mailto:Someone@Example.com?subject=Hi there' 'mailto:Someone@Exam
 # scheme's application is registered with, here a recorder of its arguments for tel:. Whatever the URL
 # holds, the application gets exactly one argument, the address with its quotes, spaces and backslashes
 # percent-encoded. The local asset origin is allowed only as WebView2 serves it, without a port.
-recorder=$(windows_path "$probes/argument_recorder.exe") || exit 1
-arguments=$(windows_path "$work/arguments") || exit 1
-recorder_command="\"$recorder\" \"$arguments\" \"%1\""
+recorder_command="\"$(windows_path "$probes/argument_recorder.exe")\" \"$(windows_path "$work/arguments")\" \"%1\""
 wine reg add 'HKCR\tel' /ve /d 'URL:tel' /f >/dev/null 2>&1
 wine reg add 'HKCR\tel' /v 'URL Protocol' /d '' /f >/dev/null 2>&1
 wine reg add 'HKCR\tel\shell\open\command' /ve /d "$recorder_command" /f >/dev/null 2>&1

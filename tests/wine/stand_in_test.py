@@ -102,7 +102,11 @@ def set_dpi(dpi, server):
 
 def local_app_data():
     out = wine("cmd", "/c", "echo %LOCALAPPDATA%").strip()
-    return subprocess.run(["winepath", "-u", out], env=env, capture_output=True, timeout=60).stdout.decode().strip()
+    folder = subprocess.run(["winepath", "-u", out], env=env, capture_output=True, timeout=60).stdout.decode().strip()
+    # An empty answer would point the profile's removal and check at the working folder.
+    if not out or not folder:
+        raise RuntimeError(f"Wine gave no folder for %LOCALAPPDATA% ({out!r})")
+    return folder
 
 
 # --- Cases. A case: name; scenario lines; `expect`, journal lines that must appear in this order (a line
