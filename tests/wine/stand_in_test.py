@@ -102,7 +102,8 @@ def set_dpi(dpi, server):
 
 def local_app_data():
     out = wine("cmd", "/c", "echo %LOCALAPPDATA%").strip()
-    folder = subprocess.run(["winepath", "-u", out], env=env, capture_output=True, timeout=60).stdout.decode().strip()
+    folder = subprocess.run(["winepath", "-u", out], env=env, capture_output=True,
+                            timeout=60).stdout.decode().strip()
     # An empty answer would point the profile's removal and check at the working folder.
     if not out or not folder:
         raise RuntimeError(f"Wine gave no folder for %LOCALAPPDATA% ({out!r})")
@@ -133,7 +134,8 @@ def table(name, rows, bounded=True, directives=(), **kwargs):
     """One case whose rows run one after another in one program, after the scenario's `directives`. Each
     row's `expect` is matched in order from the journal line of its first step on, up to the next row's
     first step when `bounded` (the engine answers each of its steps before the next one starts), and a
-    row that fails is reported by its label. What the rows hand off is compared as a multiset: the handlers are separate processes."""
+    row that fails is reported by its label. What the rows hand off is compared as a multiset: the
+    handlers are separate processes."""
     case(name, list(directives) + [step for r in rows for step in r["steps"]],
          handed=[h for r in rows for h in r["handed"]],
          unordered=True, rows=rows, bounded=bounded, **kwargs)
@@ -507,7 +509,7 @@ for order, directive, before, after, stayed in [
                 "raise NavigationCompletedArgs#* success=1 *", "Controller#1.Close"])],
           directives=directive, close=False)
 
-case("closing: a service page that asks nothing goes at once, once left; the launcher is not even left",
+case("closing: a service page that asks nothing is left for the empty page, then the window goes",
      [f"navigate https://{SERVICE}/home", "settle", "close"],
      ['WebView#1.Navigate "about:blank"', 'raise NavigationStartingArgs#* "about:blank" *',
       "answer NavigationStartingArgs#* cancel=0", "raise NavigationCompletedArgs#* success=1 *",
