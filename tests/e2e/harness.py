@@ -852,6 +852,10 @@ def sanitizer_reports(text):
     return (ours if SANITIZER_REPORT.search(ours) else ""), [reason for _, _, reason in apart]
 
 
+# How much of a failed run's standard error a story shows: the end, where a fatal report is.
+STDERR_LINES = 25
+
+
 class World:
     """Everything one group of tests runs in: a fresh certificate, the service (started unless asked
     otherwise), the proxy and a test desktop; it starts kavri-e2e runs that share its profile."""
@@ -890,8 +894,13 @@ class World:
         """What happened, for a failure message: every run's events, the hand-offs and the proxy log."""
         lines = []
         for number, kavri in enumerate(self.runs, 1):
-            lines.append(f"kavri-e2e run {number} (exit status {kavri.process.poll()}):")
+            status = kavri.process.poll()
+            lines.append(f"kavri-e2e run {number} (exit status {status}):")
             lines += [f"  {e[0] - kavri.started:7.2f}s  " + "  ".join(e[1:]) for e in kavri.events]
+            # A run that failed says why on standard error, which the events do not carry.
+            if status not in (None, 0):
+                with open(kavri.stderr_path, errors="replace") as f:
+                    lines += [f"  stderr: {line}" for line in f.read().splitlines()[-STDERR_LINES:]]
         lines.append("hand-offs: " + repr(self.desktop.handoffs()))
         lines.append("requests: " + ", ".join(repr(r) for r in self.service.requests[-30:]))
         lines.append("proxy: " + ", ".join(f"{method} {host} {outcome}" for _, method, host, outcome in self.proxy.log[-30:]))
