@@ -611,6 +611,11 @@ class Kavri:
             with self._lock:
                 self.events.append((time.monotonic(), *fields))
 
+    def standard_error(self):
+        """What the run has written on standard error so far, undecodable bytes replaced."""
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
     def mark(self):
         """A position in the event list, for events_since."""
         with self._lock:
@@ -899,8 +904,7 @@ class World:
             lines += [f"  {e[0] - kavri.started:7.2f}s  " + "  ".join(e[1:]) for e in kavri.events]
             # A run that failed says why on standard error, which the events do not carry.
             if status not in (None, 0):
-                with open(kavri.stderr_path, errors="replace") as f:
-                    lines += [f"  stderr: {line}" for line in f.read().splitlines()[-STDERR_LINES:]]
+                lines += [f"  stderr: {line}" for line in kavri.standard_error().splitlines()[-STDERR_LINES:]]
         lines.append("hand-offs: " + repr(self.desktop.handoffs()))
         lines.append("requests: " + ", ".join(repr(r) for r in self.service.requests[-30:]))
         lines.append("proxy: " + ", ".join(f"{method} {host} {outcome}" for _, method, host, outcome in self.proxy.log[-30:]))
@@ -916,9 +920,7 @@ class World:
         # in this world fail for it.
         reports = []
         for number, kavri in enumerate(self.runs, 1):
-            with open(kavri.stderr_path, errors="replace") as f:
-                text = f.read()
-            ours, apart = sanitizer_reports(text)
+            ours, apart = sanitizer_reports(kavri.standard_error())
             for reason in apart:
                 print(f"kavri-e2e run {number}: the engine's fault, set apart by asan_engine.supp: {reason}",
                       file=sys.stderr)
