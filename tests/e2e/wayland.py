@@ -2,6 +2,7 @@
 Weston leaves the title bar to the client, as GNOME does."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -18,7 +19,9 @@ class Weston:
     pointer and keyboard would. Its clients see no X display either way."""
 
     def __init__(self, folder, scale=1, windowed=False):
-        self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=folder)
+        # The engine puts its sockets here, whose paths may have 108 bytes at most: a short folder of its
+        # own outside the build tree, wherever the checkout is.
+        self.runtime = tempfile.mkdtemp(prefix="kavri-runtime-")
         os.chmod(self.runtime, 0o700)
         self.socket = "wayland-kavri"
         hidden = ("WAYLAND_DISPLAY",) if windowed else ("DISPLAY", "WAYLAND_DISPLAY")
@@ -65,3 +68,4 @@ class Weston:
                 self.process.kill()
                 self.process.wait()
         self._log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
