@@ -80,7 +80,8 @@ void ProfileClaim::on_method_call(GDBusConnection* /*bus*/, const char* /*sender
                                           "no method %s", method);
     return;
   }
-  if (claim->ending_) {
+  // An end signal not yet handled ends this copy too: a window opened now would close with it.
+  if (claim->ending_ || end_signalled()) {
     g_dbus_method_invocation_return_dbus_error(invocation, (claim->interface_ + ".Error.Ending").c_str(),
                                                "this copy of Kavri is ending");
     return;
